@@ -1,0 +1,43 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/host.h"
+
+namespace platform::host {
+namespace {
+std::unique_ptr<Host>& Slot() {
+    static std::unique_ptr<Host> host;
+    return host;
+}
+}  // namespace
+
+bool CursorImage::IsBlank() const {
+    if (andMask.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < andMask.size(); ++i) {
+        const std::uint8_t x = i < xorMask.size() ? xorMask[i] : 0;
+        if (andMask[i] != 0xFF || x != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Host& Current() {
+    if (!Slot()) {
+        std::fputs("platform: no host installed\n", stderr);
+        std::abort();
+    }
+    return *Slot();
+}
+
+bool Installed() {
+    return Slot() != nullptr;
+}
+
+void Install(std::unique_ptr<Host> host) {
+    Slot() = std::move(host);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,125 @@
+// A host without a window system, for tests: a virtual clock that sleeping advances,
+// scripted input, a configurable machine, and a record of what the program showed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace platform::host {
+
+struct MachineConfig {
+    int desktopWidth = 1024;
+    int desktopHeight = 768;
+    std::vector<DisplayMode> modes = DefaultModes();
+    Rgb16Layout highColorLayout = Rgb16Layout::k565;
+    std::size_t videoMemoryBytes = 8u << 20;
+    bool audioDevice = true;
+    AudioFormat audioFormat{};
+    // Names whose single-instance lock another process holds.
+    std::set<std::string> instanceLocksHeldElsewhere;
+
+    static std::vector<DisplayMode> DefaultModes();
+};
+
+struct PresentedFrame {
+    std::uint64_t timeMicros = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t hash = 0;  // of the pixels, row by row
+};
+
+struct MessageBoxRecord {
+    std::uint64_t timeMicros = 0;
+    std::string caption;
+    std::string text;
+};
+
+class HeadlessHost final : public Host {
+  public:
+    explicit HeadlessHost(MachineConfig config = {});
+    ~HeadlessHost() override;
+
+    // Scripting.
+    void ScheduleEvent(std::uint64_t atMicros, const Event& event);
+    void ScheduleMouseUp(std::uint64_t atMicros, int button = 1, int x = 320, int y = 240);
+    void ScheduleClose(std::uint64_t atMicros);
+    // Losing exclusive mode at once (as a focus loss would), and getting it back.
+    void LoseDisplay();
+    void RegainDisplay();
+    // Called on every Present with the frame's pixels (XRGB, pitch in pixels).
+    void OnPresent(std::function<void(const PresentedFrame&, const std::uint32_t*, int pitch)> cb);
+    // Called whenever a message box is shown (after it is recorded).
+    void OnMessageBox(std::function<void(const MessageBoxRecord&)> cb);
+
+    // Records.
+    const MachineConfig& Config() const { return config_; }
+    std::vector<PresentedFrame> Frames() const;
+    const std::vector<std::uint32_t>& LastFramePixels() const { return lastFrame_; }
+    std::vector<MessageBoxRecord> MessageBoxes() const;
+    const WindowState& Window() const { return window_; }
+    const std::vector<WindowState>& WindowHistory() const { return windowHistory_; }
+    bool CursorSet() const { return cursorSet_; }
+    bool CursorBlank() const { return cursorBlank_; }
+    bool InExclusiveMode() const { return exclusive_; }
+    DisplayMode ExclusiveMode() const { return exclusiveMode_; }
+    int ExclusiveModeChanges() const { return exclusiveChanges_; }
+    // Everything the audio device played so far, mixed, interleaved.
+    std::vector<std::int16_t> PlayedAudio();
+    std::size_t ScheduledEventsLeft() const;
+
+    // Host.
+    std::uint64_t NowMicros() override;
+    void SleepMicros(std::uint64_t micros) override;
+    bool PollEvent(Event& event) override;
+    void WaitEvent(std::uint64_t timeoutMicros) override;
+    int DesktopWidth() override { return config_.desktopWidth; }
+    int DesktopHeight() override { return config_.desktopHeight; }
+    void UpdateWindow(const WindowState& state) override;
+    void SetCursor(const CursorImage* image) override;
+    void ShowMessageBox(const std::string& caption, const std::string& text) override;
+    std::vector<DisplayMode> DisplayModes() override { return config_.modes; }
+    Rgb16Layout HighColorLayout() override { return config_.highColorLayout; }
+    std::size_t VideoMemoryBytes() override { return config_.videoMemoryBytes; }
+    bool EnterExclusiveMode(const DisplayMode& mode) override;
+    void LeaveExclusiveMode() override;
+    bool DisplayAvailable() override;
+    std::uint64_t DisplayLossCount() override;
+    void Present(const std::uint32_t* xrgb, int width, int height, int pitch) override;
+    std::unique_ptr<InstanceLock> TryLockInstance(const std::string& name) override;
+    AudioDevice* Audio() override;
+
+  private:
+    class VirtualAudio;
+    void AdvanceTo(std::uint64_t micros);
+    void DeliverDue();
+
+    MachineConfig config_;
+    mutable std::recursive_mutex mutex_;
+    std::uint64_t now_ = 0;
+    std::multimap<std::uint64_t, Event> scheduled_;
+    std::vector<Event> pending_;
+    std::vector<PresentedFrame> frames_;
+    std::vector<std::uint32_t> lastFrame_;
+    std::vector<MessageBoxRecord> boxes_;
+    WindowState window_;
+    std::vector<WindowState> windowHistory_;
+    bool cursorSet_ = false;
+    bool cursorBlank_ = false;
+    bool exclusive_ = false;
+    DisplayMode exclusiveMode_;
+    int exclusiveChanges_ = 0;
+    bool displayAvailable_ = true;
+    std::uint64_t lossCount_ = 0;
+    std::function<void(const PresentedFrame&, const std::uint32_t*, int)> onPresent_;
+    std::function<void(const MessageBoxRecord&)> onMessageBox_;
+    std::unique_ptr<VirtualAudio> audio_;
+};
+
+}  // namespace platform::host

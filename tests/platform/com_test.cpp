@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "com/com.h"
+
+namespace {
+
+const IID IID_ITestThing = {0x1234, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
+const CLSID CLSID_TestThing = {0x5678, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+struct ITestThing : IUnknown {
+    virtual int Value() = 0;
+};
+
+class TestThing final : public ITestThing, public platform::com::RefCounted {
+  public:
+    TestThing() : RefCounted("test") {}
+    HRESULT QueryInterface(REFIID riid, void** out) override {
+        if (riid == IID_IUnknown || riid == IID_ITestThing) {
+            *out = static_cast<ITestThing*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    KEL_COM_REFCOUNT()
+    int Value() override { return 42; }
+};
+
+HRESULT MakeTestThing(LPUNKNOWN outer, REFIID riid, void** out) {
+    if (outer) {
+        return CLASS_E_NOAGGREGATION;
+    }
+    auto* t = new TestThing;
+    const HRESULT hr = t->QueryInterface(riid, out);
+    t->Release();
+    return hr;
+}
+
+TEST(Com, ReferenceCountsDecideLifetime) {
+    const int before = platform::com::LiveObjects("test");
+    auto* t = new TestThing;
+    EXPECT_EQ(platform::com::LiveObjects("test"), before + 1);
+    EXPECT_EQ(t->AddRef(), 2u);
+    EXPECT_EQ(t->Release(), 1u);
+    void* other = nullptr;
+    EXPECT_EQ(t->QueryInterface(GUID_NULL, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(t->Release(), 0u);
+    EXPECT_EQ(platform::com::LiveObjects("test"), before);
+}
+
+TEST(Com, CreateInstanceNeedsInitialisationAndARegisteredClass) {
+    platform::com::RegisterClass(CLSID_TestThing, &MakeTestThing);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_ITestThing, &out),
+        CO_E_NOTINITIALIZED);
+    EXPECT_EQ(out, nullptr);
+
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    EXPECT_EQ(CoCreateInstance(GUID_NULL, nullptr, CLSCTX_INPROC_SERVER, IID_ITestThing, &out),
+              REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_ITestThing, &out),
+        S_OK);
+    auto* thing = static_cast<ITestThing*>(out);
+    EXPECT_EQ(thing->Value(), 42);
+    EXPECT_EQ(thing->Release(), 0u);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(platform::com::InitializeDepth(), 0);
+}
+
+}  // namespace

@@ -10,7 +10,9 @@ using platform::host::HeadlessHost;
 class HeadlessHostTest : public kel::test::HeadlessTest {};
 
 TEST_F(HeadlessHostTest, SleepingAdvancesTheVirtualClockAndDeliversDueEvents) {
-    auto& h = Host();
+    platform::host::MachineConfig config;
+    config.idlePollMicros = 0;
+    auto& h = Machine(config);
     h.ScheduleMouseUp(5000, 3, 10, 20);
     Event e;
     EXPECT_FALSE(h.PollEvent(e));
@@ -23,6 +25,18 @@ TEST_F(HeadlessHostTest, SleepingAdvancesTheVirtualClockAndDeliversDueEvents) {
     EXPECT_EQ(e.x, 10);
     EXPECT_EQ(e.y, 20);
     EXPECT_EQ(h.NowMicros(), 5000u);
+}
+
+TEST_F(HeadlessHostTest, EmptyPollsCostVirtualTimeSoAPollingLoopReachesScriptedEvents) {
+    auto& h = Host();
+    h.ScheduleClose(1000);
+    Event e;
+    int polls = 0;
+    while (!h.PollEvent(e)) {
+        ++polls;
+    }
+    EXPECT_EQ(polls, 20) << "50 us a poll";
+    EXPECT_EQ(e.type, Event::Type::kCloseRequest);
 }
 
 TEST_F(HeadlessHostTest, WaitEventJumpsToTheNextScriptedEventOrTheTimeout) {

@@ -220,6 +220,7 @@ bool HeadlessHost::PollEvent(Event& event) {
     std::lock_guard lock(mutex_);
     DeliverDue();
     if (pending_.empty()) {
+        AdvanceTo(now_ + config_.idlePollMicros);
         return false;
     }
     event = pending_.front();

@@ -22,6 +22,10 @@ struct MachineConfig {
     std::size_t videoMemoryBytes = 8u << 20;
     bool audioDevice = true;
     AudioFormat audioFormat{};
+    // Virtual time that one look at the input costs when nothing is pending, as a real
+    // program's busy loop spends real time: a loop that only polls still reaches the
+    // scripted events.
+    std::uint64_t idlePollMicros = 50;
     // Names whose single-instance lock another process holds.
     std::set<std::string> instanceLocksHeldElsewhere;
 

@@ -20,7 +20,14 @@ constexpr int PLANES = 14;
 constexpr int NUMCOLORS = 24;
 constexpr int RASTERCAPS = 38;
 constexpr int SIZEPALETTE = 104;
+// RASTERCAPS bits.
+constexpr int RC_BITBLT = 0x0001;
+constexpr int RC_BITMAP64 = 0x0008;
+constexpr int RC_DI_BITMAP = 0x0080;
 constexpr int RC_PALETTE = 0x0100;
+constexpr int RC_DIBTODEV = 0x0200;
+constexpr int RC_STRETCHBLT = 0x0800;
+constexpr int RC_STRETCHDIB = 0x2000;
 
 HDC GetDC(HWND hwnd);  // null: the whole screen
 int ReleaseDC(HWND hwnd, HDC dc);
@@ -40,7 +47,10 @@ UINT RealizePalette(HDC dc);
 
 // Draws a DIB (1, 4, 8, 16, 24 or 32 bits; BI_RGB or BI_BITFIELDS; bottom-up or top-down)
 // into the context's target, converting to its pixel format and clipping to its bounds.
-// Returns the number of scan lines drawn, 0 on failure.
+// Stretches by the nearest pixel; a negative width or height mirrors. The source origin
+// is the image's lower-left corner for a bottom-up DIB, its upper-left for a top-down one.
+// Only SRCCOPY is drawn. Returns the source's scan-line count (also when everything was
+// clipped away), 0 on failure.
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
                   DWORD rop);
@@ -77,6 +87,9 @@ HDC CreateTargetDC(const PixelTarget& target);
 // The bits per pixel that screen and window contexts report (the display mode's depth).
 void SetScreenBitsPerPixel(int bits);
 int ScreenBitsPerPixel();
+// The size that screen contexts report as HORZRES and VERTRES: the display mode's while one
+// is set; 0 x 0 (the start) reports the host's desktop.
+void SetScreenSize(int width, int height);
 
 // GDI objects (bitmaps, palettes) and device contexts alive now, for leak checks.
 int LiveGdiObjects();

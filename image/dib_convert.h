@@ -1,0 +1,28 @@
+// The depth pairs that image copies convert, shared by the whole-image paste and the
+// clipped rectangle transfer.
+#pragma once
+
+#include "image/pixel_loops.h"
+#include "win32/types.h"
+
+namespace dib {
+
+enum class Rule {
+    kNone,  // the pair is not converted: the destination stays as it was
+    kBlockCopy,
+    kWiden24To32,
+    kNarrow32To24,
+    kIndexTo32,
+    kIndexTo24,
+    kIndexTo16,
+    kIndexCopy,  // 8 to 8; the caller replaces the colour table first
+};
+
+Rule RuleFor(int dstBits, int srcBits);
+
+// Converts the area by `rule`. `colors` is the source's colour table (index rules),
+// `transparent`'s low byte the key (0: none), `layout565` the destination's 16-bit layout.
+void RunRule(Rule rule, const Area& area, int dstBits, const RGBQUAD* colors, int transparent,
+             bool layout565);
+
+}  // namespace dib

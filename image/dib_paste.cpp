@@ -22,7 +22,9 @@ void ReplacePalette(CDib& dst, BITMAPINFOHEADER* dh, const BITMAPINFOHEADER* sh)
 
 void PasteWhole(CDib& dst, BITMAPINFOHEADER* dh, const CDib& src, const BITMAPINFOHEADER* sh,
                 std::int64_t x, std::int64_t y, int transparent) {
-    if (!dst.m_pBits || !src.m_pBits) {
+    // The sizes as the blocks hold them, in case a measuring call could not read them.
+    if (!dst.m_pBits || !src.m_pBits || sh->biWidth <= 0 || sh->biHeight <= 0 ||
+        x + sh->biWidth > dh->biWidth || y + sh->biHeight > dh->biHeight) {
         return;
     }
     const int dstBits = dh->biBitCount;

@@ -1,0 +1,28 @@
+// Converts decoded frames into a DirectDraw surface's own pixel format with libswscale,
+// scaling them to the sample rectangle when its size differs from the frame's.
+#pragma once
+
+#include <cstdint>
+
+#include "amstream/av_handles.h"
+#include "ddraw/ddraw.h"
+
+namespace platform::amstream {
+
+// The libav format laid out as the surface's pixels are (32-bit and 24-bit RGB in either
+// byte order, 16-bit 5-6-5 and 5-5-5), or AV_PIX_FMT_NONE for anything else: palettised
+// surfaces cannot take true-colour movie frames.
+AVPixelFormat SurfacePixelFormat(const DDPIXELFORMAT& format);
+int BytesPerPixel(AVPixelFormat format);
+
+class FrameScaler {
+  public:
+    // Writes `frame` into `width` x `height` pixels at `dest`, rows `pitch` bytes apart.
+    bool Draw(const AVFrame& frame, std::uint8_t* dest, int pitch, int width, int height,
+              AVPixelFormat format);
+
+  private:
+    SwsPtr sws_;
+};
+
+}  // namespace platform::amstream

@@ -1,0 +1,23 @@
+// Registers CLSID_AMMultiMediaStream with CoCreateInstance before main runs. Nothing
+// refers to this object by name, so the library's users tell the linker to keep it by
+// asking for kel_amstream_registrar (see CMakeLists.txt).
+#include "amstream/amstream.h"
+#include "amstream/multimedia_stream.h"
+
+namespace {
+
+struct Registrar {
+    Registrar() {
+        platform::com::RegisterClass(CLSID_AMMultiMediaStream,
+                                     &platform::amstream::MultiMediaStream::Create);
+    }
+};
+
+const Registrar g_registrar;
+
+}  // namespace
+
+extern "C" {
+extern const int kel_amstream_registrar;
+const int kel_amstream_registrar = 1;
+}

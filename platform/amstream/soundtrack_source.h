@@ -1,0 +1,46 @@
+// The movie's soundtrack as a source of the host's audio device. The decoder pushes whole
+// chunks of device-format samples; Render, on the device's thread, only copies under a short
+// lock and never waits for the decoder. When it runs dry before the soundtrack's end, the
+// frames it had to fill with silence are dropped from the audio that arrives later, so the
+// sound stays in step with the device's position, which is the stream's clock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "host/host.h"
+
+namespace platform::amstream {
+
+class SoundtrackSource final : public host::AudioSource {
+  public:
+    explicit SoundtrackSource(int channels) : channels_(channels) {}
+
+    // Interleaved samples, a whole number of frames.
+    void Push(std::vector<std::int16_t> samples);
+    // Nothing more will come; silence from now on is the end, not a gap.
+    void Finish();
+
+    void Render(std::int16_t* out, std::size_t frames) override;
+
+    // Frames handed to the device, silence included.
+    std::uint64_t FramesRendered() const { return rendered_.load(); }
+    // Frames pushed so far (the soundtrack's buffered end).
+    std::uint64_t FramesPushed() const { return pushed_.load(); }
+    bool Finished() const { return finished_.load(); }
+
+  private:
+    const int channels_;
+    std::mutex mutex_;
+    std::deque<std::vector<std::int16_t>> chunks_;
+    std::size_t frontOffset_ = 0;  // samples of the front chunk already used
+    std::uint64_t debt_ = 0;       // frames to drop from what arrives next
+    std::atomic<bool> finished_{false};
+    std::atomic<std::uint64_t> rendered_{0};
+    std::atomic<std::uint64_t> pushed_{0};
+};
+
+}  // namespace platform::amstream

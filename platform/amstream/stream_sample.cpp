@@ -1,0 +1,151 @@
+#include "amstream/stream_sample.h"
+
+#include "amstream/video_stream.h"
+#include "fault/fault.h"
+
+namespace platform::amstream {
+namespace {
+
+constexpr STREAM_TIME kTicksPerMicro = 10;
+
+}  // namespace
+
+StreamSample::StreamSample(VideoStream* stream, IDirectDrawSurface* surface, const RECT& rect,
+                           AVPixelFormat format)
+    : RefCounted("amstream"), stream_(stream), surface_(surface), rect_(rect), format_(format) {
+    stream_->AddRef();
+    surface_->AddRef();
+}
+
+StreamSample::~StreamSample() {
+    surface_->Release();
+    stream_->Release();
+}
+
+HRESULT StreamSample::QueryInterface(REFIID riid, void** out) {
+    if (!out) {
+        return E_POINTER;
+    }
+    if (riid == IID_IUnknown || riid == IID_IStreamSample || riid == IID_IDirectDrawStreamSample) {
+        *out = static_cast<IDirectDrawStreamSample*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT StreamSample::GetMediaStream(IMediaStream** mediaStream) {
+    if (!mediaStream) {
+        return E_POINTER;
+    }
+    stream_->AddRef();
+    *mediaStream = stream_;
+    return S_OK;
+}
+
+HRESULT StreamSample::GetSampleTimes(STREAM_TIME* startTime, STREAM_TIME* endTime,
+                                     STREAM_TIME* currentTime) {
+    if (startTime) {
+        *startTime = startMicros_ * kTicksPerMicro;
+    }
+    if (endTime) {
+        *endTime = endMicros_ * kTicksPerMicro;
+    }
+    if (currentTime) {
+        *currentTime = stream_->Play().NowMicros() * kTicksPerMicro;
+    }
+    return S_OK;
+}
+
+HRESULT StreamSample::SetSampleTimes(const STREAM_TIME*, const STREAM_TIME*) {
+    // Times are the movie's own; only samples of written streams take them.
+    return MS_E_INCOMPATIBLE;
+}
+
+HRESULT StreamSample::Update(DWORD flags, HANDLE event, PAPCFUNC apcFunction, UINT_PTR) {
+    if (auto code = fault::Take("Update")) {
+        return *code;
+    }
+    if ((flags & ~(SSUPDATE_ASYNC | SSUPDATE_CONTINUOUS)) != 0) {
+        return E_INVALIDARG;
+    }
+    if (flags != 0 || event || apcFunction) {
+        return E_NOTIMPL;  // only synchronous updates
+    }
+    Playback& playback = stream_->Play();
+    if (!playback.Running()) {
+        return MS_E_NOTRUNNING;
+    }
+    DecodedFrame next;
+    HRESULT hr = playback.NextFrame(next);
+    if (hr != S_OK) {
+        return hr;
+    }
+    if (FAILED(hr = Draw(*next.frame))) {
+        return hr;
+    }
+    startMicros_ = next.dueMicros;
+    endMicros_ = next.dueMicros + playback.Reader()->FrameMicros();
+    playback.WaitUntil(next.dueMicros);
+    return S_OK;
+}
+
+HRESULT StreamSample::Draw(const AVFrame& frame) {
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    constexpr DWORD kLock = DDLOCK_WAIT | DDLOCK_WRITEONLY;
+    HRESULT hr = surface_->Lock(nullptr, &d, kLock, nullptr);
+    if (hr == DDERR_SURFACELOST && SUCCEEDED(surface_->Restore())) {
+        hr = surface_->Lock(nullptr, &d, kLock, nullptr);
+    }
+    if (hr == DDERR_SURFACELOST) {
+        return S_OK;  // the display is away: the frame goes unseen, its time still passes
+    }
+    if (FAILED(hr)) {
+        return hr;
+    }
+    auto* dest = static_cast<std::uint8_t*>(d.lpSurface) +
+                 static_cast<std::ptrdiff_t>(rect_.top) * d.lPitch +
+                 static_cast<std::ptrdiff_t>(rect_.left) * BytesPerPixel(format_);
+    const bool drawn = scaler_.Draw(frame, dest, d.lPitch, rect_.right - rect_.left,
+                                    rect_.bottom - rect_.top, format_);
+    surface_->Unlock(d.lpSurface);
+    return drawn ? S_OK : E_FAIL;
+}
+
+HRESULT StreamSample::CompletionStatus(DWORD, DWORD) {
+    return S_OK;  // updates are synchronous, so every one has completed
+}
+
+HRESULT StreamSample::GetSurface(IDirectDrawSurface** surface, RECT* rect) {
+    if (surface) {
+        surface_->AddRef();
+        *surface = surface_;
+    }
+    if (rect) {
+        *rect = rect_;
+    }
+    return S_OK;
+}
+
+HRESULT StreamSample::SetRect(const RECT* rect) {
+    if (!rect) {
+        return E_POINTER;
+    }
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    const HRESULT hr = surface_->GetSurfaceDesc(&d);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+        static_cast<DWORD>(rect->right) > d.dwWidth ||
+        static_cast<DWORD>(rect->bottom) > d.dwHeight) {
+        return E_INVALIDARG;
+    }
+    rect_ = *rect;
+    return S_OK;
+}
+
+}  // namespace platform::amstream

@@ -1,0 +1,46 @@
+// A DirectDraw stream sample: a surface and the rectangle in it that each update fills with
+// the next frame.
+#pragma once
+
+#include "amstream/amstream.h"
+#include "amstream/frame_scaler.h"
+
+namespace platform::amstream {
+
+class VideoStream;
+
+class StreamSample final : public IDirectDrawStreamSample, public com::RefCounted {
+  public:
+    // Holds a reference to `stream` and to `surface`.
+    StreamSample(VideoStream* stream, IDirectDrawSurface* surface, const RECT& rect,
+                 AVPixelFormat format);
+    ~StreamSample() override;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    KEL_COM_REFCOUNT()
+
+    // IStreamSample.
+    HRESULT GetMediaStream(IMediaStream** mediaStream) override;
+    HRESULT GetSampleTimes(STREAM_TIME* startTime, STREAM_TIME* endTime,
+                           STREAM_TIME* currentTime) override;
+    HRESULT SetSampleTimes(const STREAM_TIME* startTime, const STREAM_TIME* endTime) override;
+    HRESULT Update(DWORD flags, HANDLE event, PAPCFUNC apcFunction, UINT_PTR apcData) override;
+    HRESULT CompletionStatus(DWORD flags, DWORD milliseconds) override;
+
+    // IDirectDrawStreamSample.
+    HRESULT GetSurface(IDirectDrawSurface** surface, RECT* rect) override;
+    HRESULT SetRect(const RECT* rect) override;
+
+  private:
+    HRESULT Draw(const AVFrame& frame);
+
+    VideoStream* stream_;
+    IDirectDrawSurface* surface_;
+    RECT rect_;
+    AVPixelFormat format_;
+    FrameScaler scaler_;
+    std::int64_t startMicros_ = 0;
+    std::int64_t endMicros_ = 0;
+};
+
+}  // namespace platform::amstream

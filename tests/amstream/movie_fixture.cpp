@@ -1,0 +1,170 @@
+#include "movie_fixture.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ddraw/pixel_format.h"
+
+namespace kel::test {
+
+using platform::ddraw::PixelFormat;
+
+movie::Rgb SurfacePixel(const DDSURFACEDESC& locked, int x, int y) {
+    PixelFormat format;
+    if (!platform::ddraw::ParsePixelFormat(locked.ddpfPixelFormat,
+                                           platform::host::Rgb16Layout::k565, format)) {
+        ADD_FAILURE() << "surface in an unknown pixel format";
+        return {};
+    }
+    const auto* p = static_cast<const std::uint8_t*>(locked.lpSurface) +
+                    static_cast<std::ptrdiff_t>(y) * locked.lPitch +
+                    static_cast<std::ptrdiff_t>(x) * format.BytesPerPixel();
+    const std::uint32_t xrgb =
+        platform::ddraw::ToXrgb(platform::ddraw::ReadPixel(p, format.kind), format.kind, nullptr);
+    return {static_cast<std::uint8_t>(xrgb >> 16), static_cast<std::uint8_t>(xrgb >> 8),
+            static_cast<std::uint8_t>(xrgb)};
+}
+
+std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect) {
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    if (surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
+        ADD_FAILURE() << "cannot lock the sample surface";
+        return std::nullopt;
+    }
+    const auto number = movie::ReadFrameNumber(
+        rect.right - rect.left, rect.bottom - rect.top,
+        [&](int x, int y) { return SurfacePixel(d, rect.left + x, rect.top + y); });
+    surface->Unlock(d.lpSurface);
+    return number;
+}
+
+Player::Player(IDirectDraw2* directDraw, const std::string& path) {
+    CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER,
+                     IID_IAMMultiMediaStream, reinterpret_cast<void**>(&stream_));
+    if (!stream_) {
+        ADD_FAILURE() << "no multimedia stream";
+        return;
+    }
+    const std::u16string wide(path.begin(), path.end());  // test paths are ASCII
+    stream_->Initialize(STREAMTYPE_READ, AMMSF_NOGRAPHTHREAD, nullptr);
+    stream_->AddMediaStream(directDraw, &MSPID_PrimaryVideo, 0, nullptr);
+    audioResult_ =
+        stream_->AddMediaStream(nullptr, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER, nullptr);
+    openResult_ = stream_->OpenFile(wide.c_str(), 0);
+    stream_->GetMediaStream(MSPID_PrimaryVideo, &media_);
+    if (media_) {
+        media_->QueryInterface(IID_IDirectDrawMediaStream, reinterpret_cast<void**>(&video_));
+    }
+    if (video_) {
+        video_->CreateSample(nullptr, nullptr, 0, &sample_);
+    }
+    if (sample_) {
+        sample_->GetSurface(&surface_, &rect_);
+    }
+}
+
+Player::~Player() {
+    if (running_) {
+        stream_->SetState(STREAMSTATE_STOP);
+    }
+    for (IUnknown* p :
+         std::initializer_list<IUnknown*>{surface_, sample_, video_, media_, stream_}) {
+        if (p) {
+            p->Release();
+        }
+    }
+}
+
+HRESULT Player::Run() {
+    running_ = true;
+    return stream_->SetState(STREAMSTATE_RUN);
+}
+
+HRESULT Player::Update() {
+    return sample_->Update(0, nullptr, nullptr, 0);
+}
+
+void MovieTest::SetUp() {
+    HeadlessTest::SetUp();
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    char pattern[] = "/tmp/kel_amstream_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    liveBefore_ = platform::com::LiveObjects("amstream");
+}
+
+void MovieTest::TearDown() {
+    if (dd_) {
+        dd_->Release();
+        dd_ = nullptr;
+    }
+    EXPECT_EQ(platform::com::LiveObjects("amstream"), liveBefore_);
+    EXPECT_EQ(platform::com::LiveObjects("ddraw"), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    CoUninitialize();
+    HeadlessTest::TearDown();
+}
+
+std::string MovieTest::Make(const std::string& name, const movie::MovieSpec& spec) {
+    const std::string path = Path(name);
+    const std::string error = movie::WriteMovie(path, spec);
+    EXPECT_EQ(error, "") << name;
+    return path;
+}
+
+std::string MovieTest::WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = Path(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+IDirectDraw2* MovieTest::DirectDraw() {
+    if (!dd_) {
+        IDirectDraw* first = nullptr;
+        EXPECT_EQ(DirectDrawCreate(nullptr, &first, nullptr), DD_OK);
+        EXPECT_EQ(first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dd_)), S_OK);
+        first->Release();
+        EXPECT_EQ(dd_->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    }
+    return dd_;
+}
+
+void MovieTest::NewMachine(platform::host::MachineConfig config) {
+    if (dd_) {
+        dd_->Release();
+        dd_ = nullptr;
+    }
+    Machine(std::move(config));
+}
+
+PlayRecord MovieTest::Play(const std::string& path, int limit, std::uint64_t pause) {
+    PlayRecord record;
+    Player player(DirectDraw(), path);
+    record.sample = player.HasSample();
+    if (!record.sample) {
+        return record;
+    }
+    const std::uint64_t start = Host().NowMicros();
+    EXPECT_EQ(player.Run(), S_OK);
+    for (int i = 0; i < limit; ++i) {
+        const HRESULT hr = player.Update();
+        const std::uint64_t now = Host().NowMicros() - start;
+        if (hr != S_OK) {
+            record.end = hr;
+            record.endedAt = now;
+            break;
+        }
+        record.returnedAt.push_back(now);
+        record.frames.push_back(player.Shown().value_or(-1));
+        if (pause) {
+            Host().SleepMicros(pause);
+        }
+    }
+    return record;
+}
+
+}  // namespace kel::test

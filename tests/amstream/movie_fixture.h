@@ -1,0 +1,89 @@
+// Movie tests on the headless machine: test movies made in a temporary folder, a DirectDraw
+// object in window mode, and a playback built with exactly the calls the player makes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "amstream/amstream.h"
+#include "ddraw/ddraw.h"
+#include "movie/frame_code.h"
+#include "movie/movie_writer.h"
+#include "support/headless_test.h"
+
+namespace kel::test {
+
+// The picture's colour at (x, y) of a locked surface.
+movie::Rgb SurfacePixel(const DDSURFACEDESC& locked, int x, int y);
+// The frame number shown in `rect` of `surface`, if one can be read.
+std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect);
+
+// A playback of one movie, set up and released in the order the player uses.
+class Player {
+  public:
+    Player(IDirectDraw2* directDraw, const std::string& path);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    bool HasSample() const { return sample_ != nullptr && surface_ != nullptr; }
+    HRESULT AudioResult() const { return audioResult_; }
+    HRESULT OpenResult() const { return openResult_; }
+    HRESULT Run();
+    HRESULT Update();
+    std::optional<int> Shown() const { return ShownFrame(surface_, rect_); }
+
+    IAMMultiMediaStream* Stream() const { return stream_; }
+    IDirectDrawMediaStream* VideoStream() const { return video_; }
+    IDirectDrawStreamSample* Sample() const { return sample_; }
+    IDirectDrawSurface* Surface() const { return surface_; }
+    RECT Rect() const { return rect_; }
+
+  private:
+    IAMMultiMediaStream* stream_ = nullptr;
+    IMediaStream* media_ = nullptr;
+    IDirectDrawMediaStream* video_ = nullptr;
+    IDirectDrawStreamSample* sample_ = nullptr;
+    IDirectDrawSurface* surface_ = nullptr;
+    RECT rect_{};
+    HRESULT audioResult_ = S_OK;
+    HRESULT openResult_ = S_OK;
+    bool running_ = false;
+};
+
+// What a playback of a movie yielded: the frames shown in order, when each update
+// returned (virtual microseconds after the run began), and the result that ended it.
+struct PlayRecord {
+    bool sample = false;
+    std::vector<int> frames;
+    std::vector<std::uint64_t> returnedAt;
+    HRESULT end = S_OK;
+    std::uint64_t endedAt = 0;
+};
+
+class MovieTest : public HeadlessTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a movie into the test's folder; fails the test if the tool refuses it.
+    std::string Make(const std::string& name, const movie::MovieSpec& spec);
+    std::string WriteFile(const std::string& name, const std::string& bytes);
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    // DirectDraw on the current machine in window mode, made at first use.
+    IDirectDraw2* DirectDraw();
+    // A new machine (the DirectDraw object of the old one is released first).
+    void NewMachine(platform::host::MachineConfig config);
+    // Plays `path` to its end (at most `limit` updates), `pause` virtual microseconds
+    // between updates as a caller's own work would take.
+    PlayRecord Play(const std::string& path, int limit = 1000, std::uint64_t pause = 0);
+
+  private:
+    std::string dir_;
+    IDirectDraw2* dd_ = nullptr;
+    int liveBefore_ = 0;
+};
+
+}  // namespace kel::test

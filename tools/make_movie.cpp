@@ -1,0 +1,97 @@
+// kel_make_movie: writes a test movie whose frames show their own number, with a tone.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "movie/movie_writer.h"
+
+namespace {
+
+void Usage() {
+    std::fputs(
+        "usage: kel_make_movie OUTPUT.avi [options]\n"
+        "  --codec NAME      video encoder: cinepak (default), msvideo1, mjpeg, rawvideo, ...\n"
+        "  --size WxH        picture size, default 320x240\n"
+        "  --fps RATE        frames a second, a number or a ratio, default 15\n"
+        "  --frames N        frame count, default 75\n"
+        "  --audio NAME      pcm_s16le (default), pcm_u8, adpcm_ima_wav, adpcm_ms or none\n"
+        "  --rate HZ         sample rate, default 22050\n"
+        "  --channels N      channel count, default 1\n"
+        "  --tone HZ         tone frequency, default 440\n"
+        "  --seconds S       length of the sound, default that of the video\n",
+        stderr);
+}
+
+bool ParseInt(const char* text, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < -1000000000 || v > 1000000000) {
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDouble(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    const auto x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x).c_str(), w) &&
+           ParseInt(text.substr(x + 1).c_str(), h);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        Usage();
+        return 2;
+    }
+    kel::movie::MovieSpec spec;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) {
+            Usage();
+            return 2;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (option == "--codec") {
+            spec.videoCodec = value;
+        } else if (option == "--size") {
+            ok = ParseSize(value, spec.width, spec.height);
+        } else if (option == "--fps") {
+            spec.frameRate = value;
+        } else if (option == "--frames") {
+            ok = ParseInt(value, spec.frames);
+        } else if (option == "--audio") {
+            spec.audioCodec = value;
+        } else if (option == "--rate") {
+            ok = ParseInt(value, spec.sampleRate);
+        } else if (option == "--channels") {
+            ok = ParseInt(value, spec.channels);
+        } else if (option == "--tone") {
+            ok = ParseDouble(value, spec.toneHz);
+        } else if (option == "--seconds") {
+            ok = ParseDouble(value, spec.audioSeconds);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "kel_make_movie: bad option %s %s\n", argv[i - 1], value);
+            Usage();
+            return 2;
+        }
+    }
+    const std::string error = kel::movie::WriteMovie(argv[1], spec);
+    if (!error.empty()) {
+        std::fprintf(stderr, "kel_make_movie: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

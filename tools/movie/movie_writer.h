@@ -1,0 +1,33 @@
+// Writes a test movie: an AVI file whose frames show their own number (frame_code.h) and
+// whose soundtrack, if any, is a sine tone. Encoded with libavcodec's own encoders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kel::movie {
+
+struct MovieSpec {
+    std::string videoCodec = "cinepak";  // any libavcodec video encoder that fits in AVI
+    int width = 320;
+    int height = 240;
+    std::string frameRate = "15";  // a number or a ratio such as 30000/1001
+    int frames = 75;
+    std::string audioCodec = "pcm_s16le";  // pcm_s16le, pcm_u8, adpcm_ima_wav, adpcm_ms or "none"
+    int sampleRate = 22050;
+    int channels = 1;
+    double toneHz = 440.0;
+    // Length of the tone; negative: as long as the video.
+    double audioSeconds = -1.0;
+};
+
+// Empty on success, otherwise what went wrong. A partly written file is removed.
+std::string WriteMovie(const std::string& path, const MovieSpec& spec);
+
+// Sample `index` of channel `channel` of the tone, in -1 .. 1. Each channel has its own
+// level (half scale divided by the channel's number plus one) so that a swap shows.
+double ToneValue(const MovieSpec& spec, std::int64_t index, int channel);
+// Frames of sound the movie holds before encoders round up to whole blocks.
+std::int64_t ToneFrames(const MovieSpec& spec);
+
+}  // namespace kel::movie

@@ -35,12 +35,20 @@ HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 
+// DIB_RGB_COLORS or DIB_PAL_COLORS (indexes into the context's palette); no file sections.
+// Zero-filled bits of stride x height bytes; null for a planned "CreateDIBSection" fault
+// and for a format or size it cannot hold (2^31 bytes of pixels or more).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// Bitmaps into memory contexts, one context at a time; returns the bitmap selected before.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// FALSE for a bitmap still selected into a context. Contexts holding a deleted palette go
+// back to the default palette.
 BOOL DeleteObject(HGDIOBJ object);
 
+// Null for a planned "GdiCreatePalette" fault (DirectDraw's palettes fail by "CreatePalette").
 HPALETTE CreatePalette(const LOGPALETTE* palette);
+// With null `entries`, the palette's size.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);

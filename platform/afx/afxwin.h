@@ -211,7 +211,11 @@ class CWnd : public CCmdTarget {
 
   private:
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+    // Attaches the object being created to its new window, before the window's first message.
+    static void AttachOnCreate(HWND hwnd);
     MSG m_msgCurrent{};
+    // The class's own procedure, for a window whose class is not the framework's.
+    WNDPROC m_pfnSuper = nullptr;
 };
 
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -252,6 +256,9 @@ class CWinThread : public CCmdTarget {
   protected:
     POINT m_ptCursorLast{-1, -1};
     UINT m_nMsgLast = 0;
+
+  private:
+    friend int AfxWinMain();
 };
 
 class CWinApp : public CWinThread {
@@ -265,6 +272,9 @@ class CWinApp : public CWinThread {
 
     HCURSOR LoadCursor(UINT resourceId) const;
     HCURSOR LoadStandardCursor(LPCSTR name) const;
+
+  private:
+    std::string m_strAppName;  // what m_pszAppName points at
 };
 
 CWinApp* AfxGetApp();

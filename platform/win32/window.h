@@ -2,6 +2,8 @@
 // cursors and message boxes. The top-level visible window is reported to the host.
 #pragma once
 
+#include <vector>
+
 #include "win32/types.h"
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -66,6 +68,10 @@ constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
+// Class styles.
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 
@@ -99,6 +105,9 @@ constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
 constexpr int SW_SHOWDEFAULT = 10;
+
+// WM_SIZE.
+constexpr WPARAM SIZE_RESTORED = 0;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
@@ -168,11 +177,34 @@ BOOL WINNLSEnableIME(HWND hwnd, BOOL enable);
 HINSTANCE GetModuleHandleA(LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 
+// Error codes of the window system.
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
+
 namespace platform::win32 {
 // Windows that exist now (created and not yet destroyed).
 int LiveWindows();
 // The window's z-order band: true while it is topmost.
 bool IsTopmost(HWND hwnd);
-// Destroys every window and forgets every class, for a fresh start between tests.
+// Destroys every window and forgets every class, the desktop's invalidations, the pointer
+// and the cursor, for a fresh start between tests.
 void ResetWindows();
+
+// Every InvalidateRect of the desktop window since the last reset, oldest first.
+struct DesktopInvalidation {
+    RECT rect;  // the rectangle given, or the whole desktop for none
+    bool erase;
+};
+std::vector<DesktopInvalidation> DesktopInvalidations();
+
+// Called with each new window after it exists and before its first message (the
+// framework attaches its window object here). Null removes the hook.
+using WindowCreateHook = void (*)(HWND hwnd);
+void SetWindowCreateHook(WindowCreateHook hook);
+// Replaces the window's procedure and returns the one it had (null for a bad window).
+WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc);
 }  // namespace platform::win32

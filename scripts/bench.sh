@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Benchmarks, never part of the test command's pass or fail.
+#
+#   scripts/bench.sh images [benchmark flags...]
+#
+# images: CDib::Paste and CDib::TransferRect for every converted depth pair, keyed and
+# unkeyed, at 640x480 and 800x600, beside memcpy of the same bytes and pixman's copy of
+# the same pair. Builds a Release tree in build-bench, runs the benchmark and prints one
+# table (MP/s, ratios, goals met or not). The full console output and a JSON copy are left
+# in build-bench/bench/. Extra flags go to the benchmark (e.g. --benchmark_filter='32<-8').
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+what=${1:-}
+case "$what" in
+  images) shift ;;
+  *)
+    echo "usage: scripts/bench.sh images [benchmark flags...]" >&2
+    exit 2
+    ;;
+esac
+
+"$top/scripts/install-deps.sh"
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_BENCH=ON -DKEL_BUILD_TESTS=OFF \
+  >/dev/null
+cmake --build "$build" -j "$(nproc)" --target image_bench >/dev/null
+
+out="$build/bench/image_bench"
+echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# Medians of interleaved repetitions: other work on the machine moves single runs a lot.
+"$out" --benchmark_min_time=0.1 --benchmark_repetitions=7 \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$out.json" --benchmark_out_format=json --benchmark_color=false "$@" \
+  >"$out.txt" 2>&1 || { cat "$out.txt"; exit 1; }
+sed -n '/^MP\/s/,$p' "$out.txt"

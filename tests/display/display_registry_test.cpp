@@ -10,8 +10,7 @@ class RegistryTest : public DisplayTest {
   protected:
     // An entry that holds nothing, for the slot rules.
     static SurfaceSlot* Empty() { return new SurfaceSlot{nullptr, nullptr, 0}; }
-    // Fills a registry holding only the marker so that it has `size` elements with entries where
-    // `used` says.
+    // Lays out a registry that holds only the marker: element i gets an entry where used[i].
     static void Layout(const std::vector<bool>& used) {
         for (int i = 1; i < static_cast<int>(used.size()); ++i) {
             g_pSurfaceSlots->SetAtGrow(i, used[static_cast<std::size_t>(i)] ? Empty() : nullptr);

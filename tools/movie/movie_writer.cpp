@@ -415,7 +415,9 @@ std::int64_t ToneFrames(const MovieSpec& spec) {
 
 std::string WriteMovie(const std::string& path, const MovieSpec& spec) {
     // The tool reports its own errors; libav's notes on conversions are noise here.
-    av_log_set_level(AV_LOG_ERROR);
+    if (av_log_get_level() > AV_LOG_ERROR) {
+        av_log_set_level(AV_LOG_ERROR);
+    }
     AVRational rate{0, 1};
     if (std::string error = Validate(spec, rate); !error.empty()) {
         return error;

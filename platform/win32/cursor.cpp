@@ -155,6 +155,13 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return icon.get();
 }
 
+namespace platform::win32 {
+const host::CursorImage* CursorImageOf(HCURSOR cursor) {
+    const Cursors& c = TheCursors();
+    return cursor != nullptr && cursor != &c.arrow && Known(c, cursor) ? &cursor->image : nullptr;
+}
+}  // namespace platform::win32
+
 namespace platform::win32::detail {
 void ResetCursors() {
     Cursors& c = TheCursors();

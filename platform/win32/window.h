@@ -185,7 +185,14 @@ constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
 
+namespace platform::host {
+struct CursorImage;
+}
+
 namespace platform::win32 {
+// The image a cursor handle shows; null for the standard arrow and for unknown handles.
+const platform::host::CursorImage* CursorImageOf(HCURSOR cursor);
+
 // Windows that exist now (created and not yet destroyed).
 int LiveWindows();
 // The window's z-order band: true while it is topmost.

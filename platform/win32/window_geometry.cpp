@@ -120,10 +120,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     const bool moved = r.left != oldRect.left || r.top != oldRect.top;
     const bool resized = ClientWidth(*w) != oldClientW || ClientHeight(*w) != oldClientH;
+    const bool outerResized = r.right - r.left != oldRect.right - oldRect.left ||
+                              r.bottom - r.top != oldRect.bottom - oldRect.top;
     if (!(flags & SWP_NOREDRAW) && Visible(*w) &&
-        (resized || (flags & SWP_FRAMECHANGED) ||
-         r.right - r.left != oldRect.right - oldRect.left ||
-         r.bottom - r.top != oldRect.bottom - oldRect.top)) {
+        (resized || outerResized || (flags & SWP_FRAMECHANGED))) {
         InvalidateAll(*w, true);
     }
     if (flags & SWP_SHOWWINDOW) {

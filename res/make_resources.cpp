@@ -91,13 +91,13 @@ Bytes CursorGroup(DWORD imageBytes) {
     return out;
 }
 
-struct IconSpec {
+struct IconFormat {
     int side;
     int bits;
 };
 
 // The six icon images, in the group's order.
-constexpr IconSpec kIcons[] = {{64, 24}, {32, 8}, {64, 8}, {32, 4}, {16, 8}, {16, 4}};
+constexpr IconFormat kIcons[] = {{64, 24}, {32, 8}, {64, 8}, {32, 4}, {16, 8}, {16, 4}};
 
 RGBQUAD PaletteColour(int bits, int index) {
     if (bits == 4) {
@@ -121,25 +121,25 @@ int PatternIndex(int x, int y, int side, int colours) {
     return ((x + y) * colours / (2 * side)) % colours;
 }
 
-Bytes IconImage(const IconSpec& spec) {
-    const int side = spec.side;
-    const int colours = spec.bits == 24 ? 0 : 1 << spec.bits;
-    const std::size_t stride = Stride(side, spec.bits);
+Bytes IconImage(const IconFormat& format) {
+    const int side = format.side;
+    const int colours = format.bits == 24 ? 0 : 1 << format.bits;
+    const std::size_t stride = Stride(side, format.bits);
     const std::size_t maskStride = Stride(side, 1);
     Bytes out;
-    PutStruct(out, MaskedHeader(side, side, spec.bits, (stride + maskStride) * side));
+    PutStruct(out, MaskedHeader(side, side, format.bits, (stride + maskStride) * side));
     for (int i = 0; i < colours; ++i) {
-        PutStruct(out, PaletteColour(spec.bits, i));
+        PutStruct(out, PaletteColour(format.bits, i));
     }
     for (int row = 0; row < side; ++row) {
         const int y = side - 1 - row;  // bottom-up
         Bytes line(stride, 0);
         for (int x = 0; x < side; ++x) {
-            if (spec.bits == 24) {
+            if (format.bits == 24) {
                 line[3 * x] = static_cast<std::uint8_t>(x * 255 / (side - 1));
                 line[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / (side - 1));
                 line[3 * x + 2] = static_cast<std::uint8_t>(((x + y) * 255) / (2 * side - 2));
-            } else if (spec.bits == 8) {
+            } else if (format.bits == 8) {
                 line[x] = static_cast<std::uint8_t>(PatternIndex(x, y, side, colours));
             } else {
                 const int index = PatternIndex(x, y, side, colours);
@@ -158,13 +158,13 @@ Bytes IconGroup(const std::vector<Bytes>& images) {
     PutWord(out, 1);  // icons
     PutWord(out, static_cast<WORD>(images.size()));
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const IconSpec& spec = kIcons[i];
-        out.push_back(static_cast<std::uint8_t>(spec.side));
-        out.push_back(static_cast<std::uint8_t>(spec.side));
-        out.push_back(static_cast<std::uint8_t>(spec.bits == 4 ? 16 : 0));  // colours; 0: 256+
+        const IconFormat& format = kIcons[i];
+        out.push_back(static_cast<std::uint8_t>(format.side));
+        out.push_back(static_cast<std::uint8_t>(format.side));
+        out.push_back(static_cast<std::uint8_t>(format.bits == 4 ? 16 : 0));  // colours; 0: 256+
         out.push_back(0);
         PutWord(out, 1);
-        PutWord(out, static_cast<WORD>(spec.bits));
+        PutWord(out, static_cast<WORD>(format.bits));
         PutDword(out, static_cast<DWORD>(images[i].size()));
         PutWord(out, static_cast<WORD>(i + 1));  // RT_ICON id
     }
@@ -270,8 +270,8 @@ int main(int argc, char** argv) {
                      CursorGroup(static_cast<DWORD>(cursor.size()))});
     items.push_back({kTypeCursor, 1, "cursor_1.bin", cursor});
     std::vector<Bytes> icons;
-    for (const IconSpec& spec : kIcons) {
-        icons.push_back(IconImage(spec));
+    for (const IconFormat& format : kIcons) {
+        icons.push_back(IconImage(format));
     }
     items.push_back({kTypeGroupIcon, kIconGroupId, "icon_group_101.bin", IconGroup(icons)});
     for (std::size_t i = 0; i < icons.size(); ++i) {

@@ -20,7 +20,7 @@ void PutWord(Bytes& b, int v) {
 }
 
 // A monochrome cursor resource from top-down rows of (rowBytes) bytes per mask.
-struct CursorSpec {
+struct CursorFixture {
     int width = 16;
     int height = 8;
     int hotX = 0;
@@ -31,7 +31,7 @@ struct CursorSpec {
     WORD bits = 1;
 };
 
-Bytes CursorData(const CursorSpec& s) {
+Bytes CursorData(const CursorFixture& s) {
     const std::size_t rowBytes = static_cast<std::size_t>((s.width + 7) / 8);
     const std::size_t stride = static_cast<std::size_t>((s.width + 31) / 32) * 4;
     Bytes b;
@@ -106,7 +106,7 @@ TEST_F(Resources, FoundByNumericIdInAnyLanguage) {
 }
 
 TEST_F(Resources, CursorIsReadBottomUpWithItsHotSpotAndColours) {
-    CursorSpec s;
+    CursorFixture s;
     s.hotX = 3;
     s.hotY = 5;
     s.xorRows = Bytes(16, 0);
@@ -136,7 +136,7 @@ TEST_F(Resources, CursorIsReadBottomUpWithItsHotSpotAndColours) {
 }
 
 TEST_F(Resources, BitsPastTheRightEdgeAreTransparent) {
-    CursorSpec s;
+    CursorFixture s;
     s.width = 12;
     s.xorRows = Bytes(16, 0x0F);  // the low nibble of each second byte is past the edge
     s.andRows = Bytes(16, 0xF0);
@@ -151,12 +151,12 @@ TEST_F(Resources, BitsPastTheRightEdgeAreTransparent) {
 }
 
 TEST_F(Resources, MalformedCursorsAreRefused) {
-    CursorSpec good;
+    CursorFixture good;
     good.xorRows = Bytes(16, 0);
     good.andRows = Bytes(16, 0xFF);
     Bytes truncated = CursorData(good);
     truncated.pop_back();
-    CursorSpec fourBits = good;
+    CursorFixture fourBits = good;
     fourBits.bits = 4;
     struct Case {
         const char* what;
@@ -185,7 +185,7 @@ TEST_F(Resources, SetCursorHandsTheImageToTheHost) {
     EXPECT_EQ(platform::win32::CursorImageOf(arrow), nullptr);
     EXPECT_EQ(GetCursor(), arrow);
 
-    CursorSpec blank;
+    CursorFixture blank;
     blank.xorRows = Bytes(16, 0);
     blank.andRows = Bytes(16, 0xFF);
     HCURSOR hidden = LoadTestCursor(520, CursorGroup(520), CursorData(blank));

@@ -56,7 +56,8 @@ bool Take(MSG& out, HWND hwnd, UINT min, UINT max, bool remove) {
                 return true;
             }
         }
-        if (q.quit && InRange(WM_QUIT, min, max)) {
+        // The quit is taken whatever the filter asks for.
+        if (q.quit) {
             out = MSG{};
             out.message = WM_QUIT;
             out.wParam = static_cast<WPARAM>(q.quitCode);

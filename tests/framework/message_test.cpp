@@ -55,6 +55,9 @@ TEST_F(Messages, QuitComesAfterPostedMessagesAndBeforeInputAndPaint) {
     MSG msg;
     ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE))
+        << "the quit passes any filter";
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 3u);

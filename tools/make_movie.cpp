@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    kel::movie::MovieSpec spec;
+    kel::movie::MovieOptions options;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -62,23 +62,23 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         bool ok = true;
         if (option == "--codec") {
-            spec.videoCodec = value;
+            options.videoCodec = value;
         } else if (option == "--size") {
-            ok = ParseSize(value, spec.width, spec.height);
+            ok = ParseSize(value, options.width, options.height);
         } else if (option == "--fps") {
-            spec.frameRate = value;
+            options.frameRate = value;
         } else if (option == "--frames") {
-            ok = ParseInt(value, spec.frames);
+            ok = ParseInt(value, options.frames);
         } else if (option == "--audio") {
-            spec.audioCodec = value;
+            options.audioCodec = value;
         } else if (option == "--rate") {
-            ok = ParseInt(value, spec.sampleRate);
+            ok = ParseInt(value, options.sampleRate);
         } else if (option == "--channels") {
-            ok = ParseInt(value, spec.channels);
+            ok = ParseInt(value, options.channels);
         } else if (option == "--tone") {
-            ok = ParseDouble(value, spec.toneHz);
+            ok = ParseDouble(value, options.toneHz);
         } else if (option == "--seconds") {
-            ok = ParseDouble(value, spec.audioSeconds);
+            ok = ParseDouble(value, options.audioSeconds);
         } else {
             ok = false;
         }
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string error = kel::movie::WriteMovie(argv[1], spec);
+    const std::string error = kel::movie::WriteMovie(argv[1], options);
     if (!error.empty()) {
         std::fprintf(stderr, "kel_make_movie: %s\n", error.c_str());
         return 1;

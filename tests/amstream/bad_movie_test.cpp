@@ -21,13 +21,13 @@ std::string Le32(std::uint32_t v) {
             static_cast<char>(v >> 24)};
 }
 
-movie::MovieSpec SmallMovie() {
-    movie::MovieSpec spec;
-    spec.videoCodec = "msvideo1";
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = 10;
-    return spec;
+movie::MovieOptions SmallMovie() {
+    movie::MovieOptions options;
+    options.videoCodec = "msvideo1";
+    options.width = 64;
+    options.height = 48;
+    options.frames = 10;
+    return options;
 }
 
 // Replaces every BITMAPINFOHEADER-sized width and height after "strf" (and in the main
@@ -61,7 +61,7 @@ class BadMovie : public MovieTest {
 TEST_F(BadMovie, FilesThatAreNoPlayableAviAreRefused) {
     const std::string good = Make("good.avi", SmallMovie());
     const std::string bytes = ReadAll(good);
-    movie::MovieSpec wide = SmallMovie();
+    movie::MovieOptions wide = SmallMovie();
     wide.videoCodec = "rawvideo";
     wide.width = 4100;
     wide.height = 64;
@@ -98,9 +98,9 @@ TEST_F(BadMovie, FilesThatAreNoPlayableAviAreRefused) {
 }
 
 TEST_F(BadMovie, AMovieCutOffPlaysWhatItHoldsThenFails) {
-    movie::MovieSpec spec = SmallMovie();
-    spec.frames = 30;
-    const std::string bytes = ReadAll(Make("good.avi", spec));
+    movie::MovieOptions options = SmallMovie();
+    options.frames = 30;
+    const std::string bytes = ReadAll(Make("good.avi", options));
     const PlayRecord r = Play(WriteFile("half.avi", bytes.substr(0, bytes.size() / 2)));
     ASSERT_TRUE(r.sample);
     ASSERT_FALSE(r.frames.empty());
@@ -113,10 +113,10 @@ TEST_F(BadMovie, AMovieCutOffPlaysWhatItHoldsThenFails) {
 
 TEST_F(BadMovie, DamagedDataEndsThePlaybackWithoutACrash) {
     for (const char* codec : {"msvideo1", "cinepak", "mjpeg", "rawvideo"}) {
-        movie::MovieSpec spec = SmallMovie();
-        spec.videoCodec = codec;
-        spec.audioCodec = "adpcm_ms";
-        const std::string bytes = ReadAll(Make(std::string(codec) + ".avi", spec));
+        movie::MovieOptions options = SmallMovie();
+        options.videoCodec = codec;
+        options.audioCodec = "adpcm_ms";
+        const std::string bytes = ReadAll(Make(std::string(codec) + ".avi", options));
         const std::size_t movi = bytes.find("movi");
         ASSERT_NE(movi, std::string::npos);
         for (unsigned seed = 1; seed <= 6; ++seed) {

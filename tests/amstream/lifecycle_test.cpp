@@ -1,36 +1,45 @@
 // Every stream, sample and surface is released; the calls around a playback answer as the
 // player relies on; planned faults reach the player's failure paths.
+#include <malloc.h>
+
 #include "fault/fault.h"
 #include "movie_fixture.h"
 
 namespace kel::test {
 namespace {
 
-movie::MovieSpec TinyMovie() {
-    movie::MovieSpec spec;
-    spec.videoCodec = "msvideo1";
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = 3;
-    spec.frameRate = "30";
-    spec.audioCodec = "adpcm_ima_wav";
-    return spec;
+movie::MovieOptions TinyMovie() {
+    movie::MovieOptions options;
+    options.videoCodec = "msvideo1";
+    options.width = 64;
+    options.height = 48;
+    options.frames = 3;
+    options.frameRate = "30";
+    options.audioCodec = "adpcm_ima_wav";
+    return options;
 }
 
-TEST_F(MovieTest, HundredPlaybacksLeaveNoObjectBehind) {
+TEST_F(MovieTest, HundredPlaybacksLeaveNoObjectAndNoMemoryBehind) {
     const std::string path = Make("movie.avi", TinyMovie());
     const int streams = platform::com::LiveObjects("amstream");
-    const int surfaces = [&] {
-        DirectDraw();
-        return platform::com::LiveObjects("ddraw");
-    }();
+    std::size_t heapAfterWarmUp = 0;
     for (int i = 0; i < 100; ++i) {
+        if (i == 20) {
+            // A fresh machine, so that the sound the old one recorded is gone.
+            NewMachine({});
+            heapAfterWarmUp = mallinfo2().uordblks;
+        }
         const PlayRecord r = Play(path);
         ASSERT_EQ(r.frames, (std::vector<int>{0, 1, 2})) << "playback " << i;
         ASSERT_EQ(r.end, MS_S_ENDOFSTREAM);
         ASSERT_EQ(platform::com::LiveObjects("amstream"), streams) << "playback " << i;
-        ASSERT_EQ(platform::com::LiveObjects("ddraw"), surfaces) << "playback " << i;
+        // Only the DirectDraw object itself is left of the display's side.
+        ASSERT_EQ(platform::com::LiveObjects("ddraw"), 1) << "playback " << i;
     }
+    NewMachine({});
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator keeps no such count
+    EXPECT_LT(mallinfo2().uordblks, heapAfterWarmUp + (64u << 10));
+#endif
 }
 
 TEST_F(MovieTest, ReleasingInAnyOrderFreesEverythingAndStopsTheSound) {
@@ -119,9 +128,9 @@ TEST_F(MovieTest, PlannedFaultsReachThePlayersFailurePaths) {
 }
 
 TEST_F(MovieTest, ALostSampleSurfaceIsRestoredAndPlaybackGoesOn) {
-    movie::MovieSpec spec = TinyMovie();
-    spec.frames = 6;
-    Player player(DirectDraw(), Make("movie.avi", spec));
+    movie::MovieOptions options = TinyMovie();
+    options.frames = 6;
+    Player player(DirectDraw(), Make("movie.avi", options));
     ASSERT_TRUE(player.HasSample());
     ASSERT_EQ(player.Run(), S_OK);
     ASSERT_EQ(player.Update(), S_OK);

@@ -109,9 +109,9 @@ void MovieTest::TearDown() {
     HeadlessTest::TearDown();
 }
 
-std::string MovieTest::Make(const std::string& name, const movie::MovieSpec& spec) {
+std::string MovieTest::Make(const std::string& name, const movie::MovieOptions& options) {
     const std::string path = Path(name);
-    const std::string error = movie::WriteMovie(path, spec);
+    const std::string error = movie::WriteMovie(path, options);
     EXPECT_EQ(error, "") << name;
     return path;
 }

@@ -69,7 +69,7 @@ class MovieTest : public HeadlessTest {
     void TearDown() override;
 
     // Writes a movie into the test's folder; fails the test if the tool refuses it.
-    std::string Make(const std::string& name, const movie::MovieSpec& spec);
+    std::string Make(const std::string& name, const movie::MovieOptions& options);
     std::string WriteFile(const std::string& name, const std::string& bytes);
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     // DirectDraw on the current machine in window mode, made at first use.

@@ -61,34 +61,34 @@ class MovieWriter : public ::testing::Test {
 TEST_F(MovieWriter, RefusesWhatItCannotWriteAndLeavesNoFile) {
     struct Case {
         const char* what;
-        MovieSpec spec;
+        MovieOptions options;
     };
     std::vector<Case> cases;
     auto add = [&](const char* what, auto change) {
-        MovieSpec spec;
-        spec.width = 64;
-        spec.height = 48;
-        spec.frames = 2;
-        change(spec);
-        cases.push_back({what, spec});
+        MovieOptions options;
+        options.width = 64;
+        options.height = 48;
+        options.frames = 2;
+        change(options);
+        cases.push_back({what, options});
     };
-    add("cinepak at 66 wide", [](MovieSpec& s) { s.width = 66; });
-    add("msvideo1 at 50 high", [](MovieSpec& s) {
+    add("cinepak at 66 wide", [](MovieOptions& s) { s.width = 66; });
+    add("msvideo1 at 50 high", [](MovieOptions& s) {
         s.videoCodec = "msvideo1";
         s.height = 50;
     });
-    add("too narrow for the code", [](MovieSpec& s) { s.width = 32; });
-    add("too low for the code", [](MovieSpec& s) { s.height = 6; });
-    add("no frames", [](MovieSpec& s) { s.frames = 0; });
-    add("a bad rate", [](MovieSpec& s) { s.frameRate = "fast"; });
-    add("no such video codec", [](MovieSpec& s) { s.videoCodec = "nosuch"; });
-    add("an audio codec as video", [](MovieSpec& s) { s.videoCodec = "pcm_s16le"; });
-    add("a video codec as audio", [](MovieSpec& s) { s.audioCodec = "mjpeg"; });
-    add("no channels", [](MovieSpec& s) { s.channels = 0; });
-    add("a tone above half the rate", [](MovieSpec& s) { s.toneHz = 20000; });
+    add("too narrow for the code", [](MovieOptions& s) { s.width = 32; });
+    add("too low for the code", [](MovieOptions& s) { s.height = 6; });
+    add("no frames", [](MovieOptions& s) { s.frames = 0; });
+    add("a bad rate", [](MovieOptions& s) { s.frameRate = "fast"; });
+    add("no such video codec", [](MovieOptions& s) { s.videoCodec = "nosuch"; });
+    add("an audio codec as video", [](MovieOptions& s) { s.videoCodec = "pcm_s16le"; });
+    add("a video codec as audio", [](MovieOptions& s) { s.audioCodec = "mjpeg"; });
+    add("no channels", [](MovieOptions& s) { s.channels = 0; });
+    add("a tone above half the rate", [](MovieOptions& s) { s.toneHz = 20000; });
     for (const Case& c : cases) {
         const std::string path = dir_ + "/movie.avi";
-        EXPECT_NE(WriteMovie(path, c.spec), "") << c.what;
+        EXPECT_NE(WriteMovie(path, c.options), "") << c.what;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
     }
 }

@@ -50,13 +50,13 @@ class SurfaceFormat : public MovieTest, public ::testing::WithParamInterface<For
 
 TEST_P(SurfaceFormat, FramesArriveInTheSurfacesFormatScaledIntoTheRectangle) {
     const FormatCase& c = GetParam();
-    movie::MovieSpec spec;
-    spec.videoCodec = "rawvideo";
-    spec.width = 128;
-    spec.height = 96;
-    spec.frames = 3;
-    spec.audioCodec = "none";
-    Player player(DirectDraw(), Make("movie.avi", spec));
+    movie::MovieOptions options;
+    options.videoCodec = "rawvideo";
+    options.width = 128;
+    options.height = 96;
+    options.frames = 3;
+    options.audioCodec = "none";
+    Player player(DirectDraw(), Make("movie.avi", options));
     ASSERT_TRUE(player.HasSample());
     IDirectDrawSurface* surface = MakeSurface(300, 200, c.bits, c.red, c.green, c.blue);
     ASSERT_NE(surface, nullptr);
@@ -90,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, SurfaceFormat, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SurfaceFormat, APalettisedSurfaceOrARectangleOutsideIsRefused) {
-    movie::MovieSpec spec;
-    spec.videoCodec = "msvideo1";
-    spec.width = 64;
-    spec.height = 48;
-    spec.frames = 2;
-    Player player(DirectDraw(), Make("movie.avi", spec));
+    movie::MovieOptions options;
+    options.videoCodec = "msvideo1";
+    options.width = 64;
+    options.height = 48;
+    options.frames = 2;
+    Player player(DirectDraw(), Make("movie.avi", options));
     ASSERT_TRUE(player.HasSample());
     IDirectDrawSurface* indexed = MakeSurface(64, 48, 8, 0, 0, 0);
     ASSERT_NE(indexed, nullptr);

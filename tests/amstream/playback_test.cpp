@@ -35,17 +35,17 @@ void PrintTo(const CodecCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-movie::MovieSpec SpecOf(const CodecCase& c) {
-    movie::MovieSpec spec;
-    spec.videoCodec = c.video;
-    spec.audioCodec = c.audio;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.frameRate = c.fps;
-    spec.frames = c.frames;
-    spec.sampleRate = c.rate;
-    spec.channels = c.channels;
-    return spec;
+movie::MovieOptions OptionsOf(const CodecCase& c) {
+    movie::MovieOptions options;
+    options.videoCodec = c.video;
+    options.audioCodec = c.audio;
+    options.width = c.width;
+    options.height = c.height;
+    options.frameRate = c.fps;
+    options.frames = c.frames;
+    options.sampleRate = c.rate;
+    options.channels = c.channels;
+    return options;
 }
 
 // Microseconds at which frame `n` of a movie at `fps` is due.
@@ -80,7 +80,7 @@ class CodecPlayback : public MovieTest, public ::testing::WithParamInterface<Cod
 
 TEST_P(CodecPlayback, EveryFrameOnceInOrderOnTimeThenTheEnd) {
     const CodecCase& c = GetParam();
-    const std::string path = Make("movie.avi", SpecOf(c));
+    const std::string path = Make("movie.avi", OptionsOf(c));
     const PlayRecord r = Play(path);
     ASSERT_TRUE(r.sample);
     EXPECT_EQ(r.frames, Count(c.frames));
@@ -95,53 +95,53 @@ TEST_F(MovieTest, WithoutAnAudioDeviceTheVideoPlaysOnTheHostClock) {
     platform::host::MachineConfig config;
     config.audioDevice = false;
     NewMachine(config);
-    movie::MovieSpec spec = SpecOf(kCodecs[1]);
-    const std::string path = Make("movie.avi", spec);
+    movie::MovieOptions options = OptionsOf(kCodecs[1]);
+    const std::string path = Make("movie.avi", options);
     {
         Player player(DirectDraw(), path);
         EXPECT_EQ(player.AudioResult(), VFW_E_NO_AUDIO_HARDWARE);
         EXPECT_TRUE(player.HasSample());
     }
     const PlayRecord r = Play(path);
-    EXPECT_EQ(r.frames, Count(spec.frames));
+    EXPECT_EQ(r.frames, Count(options.frames));
     EXPECT_EQ(r.end, MS_S_ENDOFSTREAM);
-    ExpectOnTime(r, spec.frameRate.c_str(), spec.frames);
+    ExpectOnTime(r, options.frameRate.c_str(), options.frames);
 }
 
 TEST_F(MovieTest, SoundShorterThanTheVideoKeepsTheClockGoing) {
-    movie::MovieSpec spec = SpecOf(kCodecs[0]);
-    spec.audioSeconds = 0.1;
-    const PlayRecord r = Play(Make("movie.avi", spec));
-    EXPECT_EQ(r.frames, Count(spec.frames));
-    ExpectOnTime(r, spec.frameRate.c_str(), spec.frames);
+    movie::MovieOptions options = OptionsOf(kCodecs[0]);
+    options.audioSeconds = 0.1;
+    const PlayRecord r = Play(Make("movie.avi", options));
+    EXPECT_EQ(r.frames, Count(options.frames));
+    ExpectOnTime(r, options.frameRate.c_str(), options.frames);
 }
 
 TEST_F(MovieTest, TheSampleSurfaceHasTheMoviesSizeAndTheDisplaysFormat) {
-    movie::MovieSpec spec = SpecOf(kCodecs[3]);
-    Player player(DirectDraw(), Make("movie.avi", spec));
+    movie::MovieOptions options = OptionsOf(kCodecs[3]);
+    Player player(DirectDraw(), Make("movie.avi", options));
     ASSERT_TRUE(player.HasSample());
     const RECT r = player.Rect();
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, spec.width);
-    EXPECT_EQ(r.bottom, spec.height);
+    EXPECT_EQ(r.right, options.width);
+    EXPECT_EQ(r.bottom, options.height);
     DDSURFACEDESC surface{};
     surface.dwSize = sizeof surface;
     DDSURFACEDESC display{};
     display.dwSize = sizeof display;
     ASSERT_EQ(player.Surface()->GetSurfaceDesc(&surface), DD_OK);
     ASSERT_EQ(DirectDraw()->GetDisplayMode(&display), DD_OK);
-    EXPECT_EQ(surface.dwWidth, static_cast<DWORD>(spec.width));
-    EXPECT_EQ(surface.dwHeight, static_cast<DWORD>(spec.height));
+    EXPECT_EQ(surface.dwWidth, static_cast<DWORD>(options.width));
+    EXPECT_EQ(surface.dwHeight, static_cast<DWORD>(options.height));
     EXPECT_EQ(surface.ddpfPixelFormat.dwRGBBitCount, display.ddpfPixelFormat.dwRGBBitCount);
     EXPECT_EQ(surface.ddpfPixelFormat.dwRBitMask, display.ddpfPixelFormat.dwRBitMask);
 }
 
 TEST_F(MovieTest, ALateCallerSeesFramesPassedOverButNeverMoreThanThreeInARow) {
-    movie::MovieSpec spec = SpecOf(kCodecs[4]);
-    spec.frames = 40;
+    movie::MovieOptions options = OptionsOf(kCodecs[4]);
+    options.frames = 40;
     // Each update comes three and a half frame times after the one before.
-    const PlayRecord r = Play(Make("movie.avi", spec), 1000, 350'000);
+    const PlayRecord r = Play(Make("movie.avi", options), 1000, 350'000);
     ASSERT_GE(r.frames.size(), 8u);
     EXPECT_LT(r.frames.size(), 40u);
     EXPECT_EQ(r.frames.front(), 0);
@@ -153,8 +153,8 @@ TEST_F(MovieTest, ALateCallerSeesFramesPassedOverButNeverMoreThanThreeInARow) {
 }
 
 TEST_F(MovieTest, UpdatesNeedARunningStreamAndAStopPausesIt) {
-    movie::MovieSpec spec = SpecOf(kCodecs[0]);
-    Player player(DirectDraw(), Make("movie.avi", spec));
+    movie::MovieOptions options = OptionsOf(kCodecs[0]);
+    Player player(DirectDraw(), Make("movie.avi", options));
     ASSERT_TRUE(player.HasSample());
     EXPECT_EQ(player.Update(), MS_E_NOTRUNNING);
     ASSERT_EQ(player.Run(), S_OK);
@@ -175,6 +175,43 @@ TEST_F(MovieTest, UpdatesNeedARunningStreamAndAStopPausesIt) {
     ASSERT_EQ(player.Update(), S_OK);
     EXPECT_EQ(player.Shown(), 3);
     EXPECT_LE(Host().NowMicros() - resumed, 2 * 66'667u + 1000u);
+}
+
+TEST_F(MovieTest, OpenedWithoutAClockAndRunningTheFramesComeAtOnce) {
+    movie::MovieOptions options = OptionsOf(kCodecs[0]);
+    const std::string path = Make("movie.avi", options);
+    const std::u16string wide(path.begin(), path.end());
+    IAMMultiMediaStream* stream = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IAMMultiMediaStream, reinterpret_cast<void**>(&stream)),
+              S_OK);
+    ASSERT_EQ(stream->Initialize(STREAMTYPE_READ, 0, nullptr), S_OK);
+    IMediaStream* media = nullptr;
+    ASSERT_EQ(stream->AddMediaStream(DirectDraw(), &MSPID_PrimaryVideo, 0, &media), S_OK);
+    ASSERT_EQ(stream->OpenFile(wide.c_str(), AMMSF_NOCLOCK | AMMSF_RUN), S_OK);
+    STREAM_STATE state = STREAMSTATE_STOP;
+    ASSERT_EQ(stream->GetState(&state), S_OK);
+    EXPECT_EQ(state, STREAMSTATE_RUN);
+    IDirectDrawMediaStream* video = nullptr;
+    ASSERT_EQ(media->QueryInterface(IID_IDirectDrawMediaStream, reinterpret_cast<void**>(&video)),
+              S_OK);
+    IDirectDrawStreamSample* sample = nullptr;
+    ASSERT_EQ(video->CreateSample(nullptr, nullptr, 0, &sample), S_OK);
+    IDirectDrawSurface* surface = nullptr;
+    RECT rect{};
+    ASSERT_EQ(sample->GetSurface(&surface, &rect), S_OK);
+    const std::uint64_t start = Host().NowMicros();
+    for (int n = 0; n < options.frames; ++n) {
+        ASSERT_EQ(sample->Update(0, nullptr, nullptr, 0), S_OK);
+        EXPECT_EQ(ShownFrame(surface, rect), n);
+    }
+    EXPECT_EQ(sample->Update(0, nullptr, nullptr, 0), MS_S_ENDOFSTREAM);
+    EXPECT_EQ(Host().NowMicros(), start);
+    surface->Release();
+    sample->Release();
+    video->Release();
+    media->Release();
+    stream->Release();
 }
 
 }  // namespace

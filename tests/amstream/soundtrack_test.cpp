@@ -100,17 +100,17 @@ class SoundPlayback : public MovieTest, public ::testing::WithParamInterface<Sou
 
 TEST_P(SoundPlayback, TheDeviceHearsTheDecodedSoundtrackSampleForSample) {
     const SoundCase& c = GetParam();
-    movie::MovieSpec spec;
-    spec.videoCodec = "msvideo1";
-    spec.width = 64;
-    spec.height = 48;
-    spec.frameRate = "10";
-    spec.frames = 12;
-    spec.audioCodec = c.codec;
-    spec.sampleRate = c.rate;
-    spec.channels = c.channels;
-    spec.toneHz = 1000;
-    const std::string path = Make("movie.avi", spec);
+    movie::MovieOptions options;
+    options.videoCodec = "msvideo1";
+    options.width = 64;
+    options.height = 48;
+    options.frameRate = "10";
+    options.frames = 12;
+    options.audioCodec = c.codec;
+    options.sampleRate = c.rate;
+    options.channels = c.channels;
+    options.toneHz = 1000;
+    const std::string path = Make("movie.avi", options);
     const platform::host::AudioFormat device = Host().Config().audioFormat;
     const std::size_t channels = static_cast<std::size_t>(device.channels);
 
@@ -142,7 +142,7 @@ TEST_P(SoundPlayback, TheDeviceHearsTheDecodedSoundtrackSampleForSample) {
     if (c.rate == device.sampleRate && c.channels == device.channels) {
         // Nothing to resample: the device hears the very samples the tool wrote.
         for (std::size_t i = 0; i < 2000; ++i) {
-            const double v = movie::ToneValue(spec, static_cast<std::int64_t>(i / channels),
+            const double v = movie::ToneValue(options, static_cast<std::int64_t>(i / channels),
                                               static_cast<int>(i % channels));
             ASSERT_EQ(heard[offset + i], static_cast<std::int16_t>(std::lrint(v * 32767.0))) << i;
         }

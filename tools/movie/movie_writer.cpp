@@ -68,8 +68,8 @@ struct Track {
 
 class Writer {
   public:
-    Writer(const std::string& path, const MovieSpec& spec, AVRational rate)
-        : path_(path), spec_(spec), rate_(rate) {}
+    Writer(const std::string& path, const MovieOptions& options, AVRational rate)
+        : path_(path), options_(options), rate_(rate) {}
 
     std::string Run() {
         std::string error = Open();
@@ -93,7 +93,7 @@ class Writer {
         }
         out_.reset(raw);
         std::string error = OpenVideo();
-        if (error.empty() && spec_.audioCodec != "none") {
+        if (error.empty() && options_.audioCodec != "none") {
             error = OpenAudio();
         }
         if (!error.empty()) {
@@ -137,16 +137,16 @@ class Writer {
     }
 
     std::string OpenVideo() {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec_.videoCodec.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name(options_.videoCodec.c_str());
         if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
-            return "no video encoder named " + spec_.videoCodec;
+            return "no video encoder named " + options_.videoCodec;
         }
         if (std::string e = AddTrack(video_, codec); !e.empty()) {
             return e;
         }
         AVCodecContext* c = video_.codec.get();
-        c->width = spec_.width;
-        c->height = spec_.height;
+        c->width = options_.width;
+        c->height = options_.height;
         c->time_base = av_inv_q(rate_);
         c->framerate = rate_;
         // A fixed quality keeps the blocks sharp for encoders that take one.
@@ -159,7 +159,7 @@ class Writer {
             c->pix_fmt = AV_PIX_FMT_BGR24;  // uncompressed AVI frames
         }
         AVDictionary* options = nullptr;
-        if (spec_.videoCodec == "cinepak") {
+        if (options_.videoCodec == "cinepak") {
             // The codebook search dominates the encoder's time; one pass is sharp enough.
             av_dict_set(&options, "max_extra_cb_iterations", "0", 0);
             av_dict_set(&options, "max_strips", "1", 0);
@@ -176,7 +176,7 @@ class Writer {
         if (av_frame_get_buffer(f, 0) < 0) {
             return "out of memory";
         }
-        rgb_.resize(static_cast<std::size_t>(spec_.width) * spec_.height * 3);
+        rgb_.resize(static_cast<std::size_t>(options_.width) * options_.height * 3);
         sws_.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
                                   c->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr));
         if (!sws_) {
@@ -186,18 +186,18 @@ class Writer {
     }
 
     std::string OpenAudio() {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec_.audioCodec.c_str());
+        const AVCodec* codec = avcodec_find_encoder_by_name(options_.audioCodec.c_str());
         if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) {
-            return "no audio encoder named " + spec_.audioCodec;
+            return "no audio encoder named " + options_.audioCodec;
         }
         if (std::string e = AddTrack(audio_, codec); !e.empty()) {
             return e;
         }
         AVCodecContext* c = audio_.codec.get();
-        c->sample_rate = spec_.sampleRate;
-        av_channel_layout_default(&c->ch_layout, spec_.channels);
+        c->sample_rate = options_.sampleRate;
+        av_channel_layout_default(&c->ch_layout, options_.channels);
         c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-        c->time_base = {1, spec_.sampleRate};
+        c->time_base = {1, options_.sampleRate};
         if (!ToneWritable(c->sample_fmt)) {
             return std::string("no tone in sample format ") + av_get_sample_fmt_name(c->sample_fmt);
         }
@@ -232,13 +232,13 @@ class Writer {
     }
 
     std::string WriteAll() {
-        const std::int64_t toneFrames = audio_.codec ? ToneFrames(spec_) : 0;
+        const std::int64_t toneFrames = audio_.codec ? ToneFrames(options_) : 0;
         int nextFrame = 0;
         std::int64_t nextSample = 0;
-        while (nextFrame < spec_.frames || nextSample < toneFrames) {
+        while (nextFrame < options_.frames || nextSample < toneFrames) {
             // Whichever track is behind in time goes next, so the file is interleaved.
             const bool videoFirst = nextSample >= toneFrames ||
-                                    (nextFrame < spec_.frames &&
+                                    (nextFrame < options_.frames &&
                                      av_compare_ts(nextFrame, video_.codec->time_base, nextSample,
                                                    audio_.codec->time_base) <= 0);
             std::string error;
@@ -268,10 +268,10 @@ class Writer {
         if (av_frame_make_writable(f) < 0) {
             return "out of memory";
         }
-        DrawFrame(rgb_.data(), spec_.width * 3, spec_.width, spec_.height, n);
+        DrawFrame(rgb_.data(), options_.width * 3, options_.width, options_.height, n);
         const std::uint8_t* src[1] = {rgb_.data()};
-        const int srcStride[1] = {spec_.width * 3};
-        sws_scale(sws_.get(), src, srcStride, 0, spec_.height, f->data, f->linesize);
+        const int srcStride[1] = {options_.width * 3};
+        sws_scale(sws_.get(), src, srcStride, 0, options_.height, f->data, f->linesize);
         f->pts = n;
         return Encode(video_, f);
     }
@@ -287,10 +287,10 @@ class Writer {
         const bool planar = av_sample_fmt_is_planar(fmt) != 0;
         const int bytes = av_get_bytes_per_sample(fmt);
         for (int i = 0; i < f->nb_samples; ++i) {
-            for (int ch = 0; ch < spec_.channels; ++ch) {
-                const double v = i < count ? ToneValue(spec_, first + i, ch) : 0.0;
+            for (int ch = 0; ch < options_.channels; ++ch) {
+                const double v = i < count ? ToneValue(options_, first + i, ch) : 0.0;
                 std::uint8_t* p = planar ? f->extended_data[ch] + i * bytes
-                                         : f->data[0] + (i * spec_.channels + ch) * bytes;
+                                         : f->data[0] + (i * options_.channels + ch) * bytes;
                 StoreSample(p, av_get_packed_sample_fmt(fmt), v);
             }
         }
@@ -343,7 +343,7 @@ class Writer {
     }
 
     const std::string& path_;
-    const MovieSpec& spec_;
+    const MovieOptions& options_;
     AVRational rate_;
     OutputPtr out_;
     Track video_;
@@ -355,37 +355,38 @@ class Writer {
     bool padLastBlock_ = false;
 };
 
-std::string Validate(const MovieSpec& spec, AVRational& rate) {
-    if (av_parse_video_rate(&rate, spec.frameRate.c_str()) < 0 || rate.num <= 0 || rate.den <= 0 ||
-        av_q2d(rate) > 1000.0) {
-        return "frame rate must be a positive number of at most 1000: " + spec.frameRate;
+std::string Validate(const MovieOptions& options, AVRational& rate) {
+    if (av_parse_video_rate(&rate, options.frameRate.c_str()) < 0 || rate.num <= 0 ||
+        rate.den <= 0 || av_q2d(rate) > 1000.0) {
+        return "frame rate must be a positive number of at most 1000: " + options.frameRate;
     }
-    if (spec.width < kMinCodeWidth || spec.height < 1 || spec.width > kMaxSide ||
-        spec.height > kMaxSide) {
+    if (options.width < kMinCodeWidth || options.height < 1 || options.width > kMaxSide ||
+        options.height > kMaxSide) {
         return "size must be from " + std::to_string(kMinCodeWidth) + " to " +
                std::to_string(kMaxSide) + " pixels wide and at most as high";
     }
-    if (spec.height < 2 * CodeBlockSize(spec.width)) {
-        return "height must be at least " + std::to_string(2 * CodeBlockSize(spec.width)) +
+    if (options.height < 2 * CodeBlockSize(options.width)) {
+        return "height must be at least " + std::to_string(2 * CodeBlockSize(options.width)) +
                " to hold the frame code";
     }
-    if (NeedsMultipleOf4(spec.videoCodec) && (spec.width % 4 != 0 || spec.height % 4 != 0)) {
-        return spec.videoCodec + " needs a width and height that are multiples of 4";
+    if (NeedsMultipleOf4(options.videoCodec) &&
+        (options.width % 4 != 0 || options.height % 4 != 0)) {
+        return options.videoCodec + " needs a width and height that are multiples of 4";
     }
-    if (spec.frames < 1 || spec.frames > kMaxFrameNumber + 1) {
+    if (options.frames < 1 || options.frames > kMaxFrameNumber + 1) {
         return "frame count must be from 1 to " + std::to_string(kMaxFrameNumber + 1);
     }
-    if (spec.audioCodec != "none") {
-        if (spec.sampleRate < 1000 || spec.sampleRate > 192000) {
+    if (options.audioCodec != "none") {
+        if (options.sampleRate < 1000 || options.sampleRate > 192000) {
             return "sample rate must be from 1000 to 192000";
         }
-        if (spec.channels < 1 || spec.channels > 8) {
+        if (options.channels < 1 || options.channels > 8) {
             return "channels must be from 1 to 8";
         }
-        if (!(spec.toneHz > 0.0) || spec.toneHz >= spec.sampleRate / 2.0) {
+        if (!(options.toneHz > 0.0) || options.toneHz >= options.sampleRate / 2.0) {
             return "tone must lie between 0 and half the sample rate";
         }
-        if (spec.audioSeconds > 3600.0) {
+        if (options.audioSeconds > 3600.0) {
             return "sound may last at most an hour";
         }
     }
@@ -394,35 +395,35 @@ std::string Validate(const MovieSpec& spec, AVRational& rate) {
 
 }  // namespace
 
-double ToneValue(const MovieSpec& spec, std::int64_t index, int channel) {
-    const double phase = 2.0 * std::numbers::pi * spec.toneHz * static_cast<double>(index) /
-                         static_cast<double>(spec.sampleRate);
+double ToneValue(const MovieOptions& options, std::int64_t index, int channel) {
+    const double phase = 2.0 * std::numbers::pi * options.toneHz * static_cast<double>(index) /
+                         static_cast<double>(options.sampleRate);
     return 0.5 / (channel + 1) * std::sin(phase);
 }
 
-std::int64_t ToneFrames(const MovieSpec& spec) {
-    double seconds = spec.audioSeconds;
+std::int64_t ToneFrames(const MovieOptions& options) {
+    double seconds = options.audioSeconds;
     if (seconds < 0.0) {
         AVRational rate{0, 1};
-        if (av_parse_video_rate(&rate, spec.frameRate.c_str()) < 0 || rate.num <= 0) {
+        if (av_parse_video_rate(&rate, options.frameRate.c_str()) < 0 || rate.num <= 0) {
             return 0;
         }
-        return av_rescale(spec.frames, static_cast<std::int64_t>(spec.sampleRate) * rate.den,
+        return av_rescale(options.frames, static_cast<std::int64_t>(options.sampleRate) * rate.den,
                           rate.num);
     }
-    return std::llround(seconds * spec.sampleRate);
+    return std::llround(seconds * options.sampleRate);
 }
 
-std::string WriteMovie(const std::string& path, const MovieSpec& spec) {
+std::string WriteMovie(const std::string& path, const MovieOptions& options) {
     // The tool reports its own errors; libav's notes on conversions are noise here.
     if (av_log_get_level() > AV_LOG_ERROR) {
         av_log_set_level(AV_LOG_ERROR);
     }
     AVRational rate{0, 1};
-    if (std::string error = Validate(spec, rate); !error.empty()) {
+    if (std::string error = Validate(options, rate); !error.empty()) {
         return error;
     }
-    return Writer(path, spec, rate).Run();
+    return Writer(path, options, rate).Run();
 }
 
 }  // namespace kel::movie

@@ -7,7 +7,7 @@
 
 namespace kel::movie {
 
-struct MovieSpec {
+struct MovieOptions {
     std::string videoCodec = "cinepak";  // any libavcodec video encoder that fits in AVI
     int width = 320;
     int height = 240;
@@ -22,12 +22,12 @@ struct MovieSpec {
 };
 
 // Empty on success, otherwise what went wrong. A partly written file is removed.
-std::string WriteMovie(const std::string& path, const MovieSpec& spec);
+std::string WriteMovie(const std::string& path, const MovieOptions& options);
 
 // Sample `index` of channel `channel` of the tone, in -1 .. 1. Each channel has its own
 // level (half scale divided by the channel's number plus one) so that a swap shows.
-double ToneValue(const MovieSpec& spec, std::int64_t index, int channel);
+double ToneValue(const MovieOptions& options, std::int64_t index, int channel);
 // Frames of sound the movie holds before encoders round up to whole blocks.
-std::int64_t ToneFrames(const MovieSpec& spec);
+std::int64_t ToneFrames(const MovieOptions& options);
 
 }  // namespace kel::movie

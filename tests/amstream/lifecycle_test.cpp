@@ -22,7 +22,7 @@ movie::MovieOptions TinyMovie() {
 TEST_F(MovieTest, HundredPlaybacksLeaveNoObjectAndNoMemoryBehind) {
     const std::string path = Make("movie.avi", TinyMovie());
     const int streams = platform::com::LiveObjects("amstream");
-    std::size_t heapAfterWarmUp = 0;
+    [[maybe_unused]] std::size_t heapAfterWarmUp = 0;
     for (int i = 0; i < 100; ++i) {
         if (i == 20) {
             // A fresh machine, so that the sound the old one recorded is gone.

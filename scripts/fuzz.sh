@@ -25,9 +25,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEL_FUZZ=ON -DKEL_SAN
   >/dev/null
 
 # name of the target, then the program that writes its seeds into a folder.
+# The movie target exists once the streaming service and the movie maker are built.
 targets=(image_copy_fuzzer:image_copy_seeds)
-if [ -f "$top/tests/fuzz/movie_fuzzer.cpp" ] && grep -q 'movie_fuzzer' "$top/tests/fuzz/CMakeLists.txt" &&
-  cmake --build "$build" --target help | grep -q 'movie_fuzzer'; then
+known=$(cmake --build "$build" --target help)
+if [[ $known == *movie_fuzzer* ]]; then
   targets+=(movie_fuzzer:movie_seeds)
 fi
 build_list=()

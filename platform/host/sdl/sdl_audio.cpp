@@ -1,0 +1,124 @@
+#include "host/sdl/sdl_audio.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::host::sdl {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr int kBufferFrames = 1024;  // about 21 ms a callback
+
+}  // namespace
+
+std::unique_ptr<AudioOut> AudioOut::Open() {
+    std::unique_ptr<AudioOut> out(new AudioOut());
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kChannels;
+    want.samples = kBufferFrames;
+    want.callback = &AudioOut::Callback;
+    want.userdata = out.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: the sources see one fixed format and SDL converts for the device.
+    out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (out->device_ == 0) {
+        std::fprintf(stderr, "sdl host: no audio device: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    out->format_.sampleRate = have.freq;
+    out->format_.channels = have.channels;
+    out->bufferFrames_ = have.samples;
+    const std::size_t samples = static_cast<std::size_t>(have.samples) * have.channels;
+    out->sum_.resize(samples);
+    out->part_.resize(samples);
+    SDL_PauseAudioDevice(out->device_, 0);
+    return out;
+}
+
+AudioOut::~AudioOut() {
+    if (device_ != 0) {
+        // Returns once the callback has finished for good.
+        SDL_CloseAudioDevice(device_);
+    }
+}
+
+void AudioOut::AddSource(AudioSource* source) {
+    std::lock_guard lock(sourcesMutex_);
+    if (source != nullptr &&
+        std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+        sources_.push_back(source);
+    }
+}
+
+void AudioOut::RemoveSource(AudioSource* source) {
+    // Taking the lock waits out a mix in progress; the next one no longer sees the source.
+    std::lock_guard lock(sourcesMutex_);
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+std::uint64_t AudioOut::FramesRendered() const {
+    std::lock_guard lock(clockMutex_);
+    return rendered_;
+}
+
+std::uint64_t AudioOut::FramesPlayed() const {
+    std::lock_guard lock(clockMutex_);
+    if (rendered_ == 0) {
+        return 0;
+    }
+    // When a callback ends, about one buffer is still ahead of the listener; from then on
+    // the listener moves at the device's rate, never past what was rendered.
+    const auto buffer = static_cast<std::uint64_t>(bufferFrames_);
+    const std::uint64_t base = rendered_ > buffer ? rendered_ - buffer : 0;
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - lastCallback_)
+                           .count();
+    const std::uint64_t moved = since > 0
+                                    ? static_cast<std::uint64_t>(since) *
+                                          static_cast<std::uint64_t>(format_.sampleRate) / 1000000u
+                                    : 0;
+    const std::uint64_t played = std::min(base + moved, rendered_);
+    lastPlayed_ = std::max(lastPlayed_, played);
+    return lastPlayed_;
+}
+
+void SDLCALL AudioOut::Callback(void* self, Uint8* stream, int len) {
+    auto* out = static_cast<AudioOut*>(self);
+    const std::size_t frameBytes =
+        sizeof(std::int16_t) * static_cast<std::size_t>(out->format_.channels);
+    out->Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / frameBytes);
+}
+
+void AudioOut::Mix(std::int16_t* out, std::size_t frames) {
+    const auto channels = static_cast<std::size_t>(format_.channels);
+    const std::size_t chunkFrames = sum_.size() / channels;
+    {
+        std::lock_guard lock(sourcesMutex_);
+        for (std::size_t done = 0; done < frames;) {
+            const std::size_t n = std::min(chunkFrames, frames - done);
+            const std::size_t samples = n * channels;
+            std::fill_n(sum_.begin(), samples, 0);
+            for (AudioSource* source : sources_) {
+                std::fill_n(part_.begin(), samples, 0);
+                source->Render(part_.data(), n);
+                for (std::size_t i = 0; i < samples; ++i) {
+                    sum_[i] += part_[i];
+                }
+            }
+            std::int16_t* dst = out + done * channels;
+            for (std::size_t i = 0; i < samples; ++i) {
+                dst[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
+            }
+            done += n;
+        }
+    }
+    std::lock_guard lock(clockMutex_);
+    rendered_ += frames;
+    lastCallback_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace platform::host::sdl

@@ -1,0 +1,186 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "host/sdl/instance_lock.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_cursor.h"
+#include "host/sdl/sdl_events.h"
+#include "host/sdl/sdl_message_box.h"
+#include "host/sdl/sdl_screen.h"
+
+namespace platform::host {
+namespace {
+
+// How long a wait without any event source sleeps before giving the caller another look.
+constexpr std::uint64_t kIdleWaitMicros = 10000;
+
+}  // namespace
+
+SdlHost::SdlHost()
+    : screen_(std::make_unique<sdl::Screen>()),
+      events_(std::make_unique<sdl::EventQueue>(*screen_)),
+      cursor_(std::make_unique<sdl::CursorSlot>()) {}
+
+SdlHost::~SdlHost() {
+    // The device first: its thread stops before anything else goes.
+    audio_.reset();
+    cursor_.reset();
+    events_.reset();
+    screen_.reset();
+    SDL_Quit();
+}
+
+bool SdlHost::VideoReady() {
+    if (video_ == VideoState::kNotTried) {
+        // A window close is passed on as the window's own close event; SDL's extra quit
+        // event for the last window would be a second request.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // SDL drops a press that comes with the focus; a click on the player always counts.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The window's pixels go straight to the X server, not through an OpenGL texture:
+        // exact, and the same on any server. (The environment may still say otherwise.)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            video_ = VideoState::kReady;
+        } else {
+            std::fprintf(stderr, "sdl host: no window system: %s\n", SDL_GetError());
+            video_ = VideoState::kFailed;
+            eventsOnly_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+        }
+    }
+    return video_ == VideoState::kReady;
+}
+
+std::uint64_t SdlHost::NowMicros() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+void SdlHost::SleepMicros(std::uint64_t micros) {
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
+bool SdlHost::PollEvent(Event& event) {
+    if (!VideoReady() && !eventsOnly_) {
+        return false;
+    }
+    return events_->Poll(event);
+}
+
+void SdlHost::WaitEvent(std::uint64_t timeoutMicros) {
+    if (!VideoReady() && !eventsOnly_) {
+        SleepMicros(std::min(timeoutMicros, kIdleWaitMicros));
+        return;
+    }
+    events_->Wait(timeoutMicros);
+}
+
+int SdlHost::DesktopWidth() {
+    SDL_DisplayMode mode{};
+    if (!VideoReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        return 0;
+    }
+    return mode.w;
+}
+
+int SdlHost::DesktopHeight() {
+    SDL_DisplayMode mode{};
+    if (!VideoReady() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        return 0;
+    }
+    return mode.h;
+}
+
+void SdlHost::UpdateWindow(const WindowState& state) {
+    if (VideoReady()) {
+        screen_->Update(state);
+    }
+}
+
+void SdlHost::SetCursor(const CursorImage* image) {
+    if (VideoReady()) {
+        cursor_->Set(image);
+    }
+}
+
+void SdlHost::ShowMessageBox(const std::string& caption, const std::string& text) {
+    SDL_Window* parent = VideoReady() && screen_->Shown() ? screen_->Window() : nullptr;
+    sdl::ShowMessageBox(caption, text, parent);
+    if (parent != nullptr) {
+        screen_->Redraw();
+    }
+}
+
+std::vector<DisplayMode> SdlHost::DisplayModes() {
+    // Virtual modes, scaled to the desktop: every one is on offer whatever the desktop.
+    std::vector<DisplayMode> modes;
+    for (const auto& [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+        for (const int bpp : {16, 24, 32}) {
+            modes.push_back({w, h, bpp});
+        }
+    }
+    return modes;
+}
+
+bool SdlHost::EnterExclusiveMode(const DisplayMode& mode) {
+    const std::vector<DisplayMode> modes = DisplayModes();
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end() || !VideoReady()) {
+        return false;
+    }
+    screen_->Enter(mode);
+    events_->ResetDisplay();
+    return true;
+}
+
+void SdlHost::LeaveExclusiveMode() {
+    if (VideoReady()) {
+        screen_->Leave();
+        events_->ResetDisplay();
+    }
+}
+
+bool SdlHost::DisplayAvailable() {
+    if (VideoReady()) {
+        events_->Drain();
+    }
+    return events_->DisplayAvailable();
+}
+
+std::uint64_t SdlHost::DisplayLossCount() {
+    if (VideoReady()) {
+        events_->Drain();
+    }
+    return events_->DisplayLossCount();
+}
+
+void SdlHost::Present(const std::uint32_t* xrgb, int width, int height, int pitch) {
+    if (VideoReady()) {
+        screen_->Present(xrgb, width, height, pitch);
+    }
+}
+
+std::unique_ptr<InstanceLock> SdlHost::TryLockInstance(const std::string& name) {
+    return sdl::LockInstance(name);
+}
+
+AudioDevice* SdlHost::Audio() {
+    std::lock_guard lock(audioMutex_);
+    if (!audioTried_) {
+        audioTried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            audio_ = sdl::AudioOut::Open();
+        } else {
+            std::fprintf(stderr, "sdl host: no audio: %s\n", SDL_GetError());
+        }
+    }
+    return audio_.get();
+}
+
+}  // namespace platform::host

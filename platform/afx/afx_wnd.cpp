@@ -55,19 +55,16 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
     platform::win32::SetWindowCreateHook(&CWnd::AttachOnCreate);
     t_pWndInit = this;
+    m_bCreating = true;
     const HWND hwnd =
         ::CreateWindowExA(exStyle, className, windowName, style, x, y, cx, cy,
                           parent ? parent->m_hWnd : nullptr, menu, AfxGetInstanceHandle(), param);
-    const bool neverAttached = t_pWndInit == this;
+    m_bCreating = false;
     t_pWndInit = nullptr;
-    if (hwnd == nullptr) {
-        // A window that never existed ends as a destroyed one would: a frame deletes itself.
-        if (neverAttached) {
-            PostNcDestroy();
-        }
-        return FALSE;
-    }
-    return TRUE;
+    // A failed creation leaves the object alive with no window: Create reports FALSE and
+    // the creator deletes the object. Deleting it here would free an object that may still
+    // be under construction (a frame that creates its window in its constructor).
+    return hwnd != nullptr ? TRUE : FALSE;
 }
 
 BOOL CWnd::DestroyWindow() {
@@ -225,7 +222,9 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         platform::afx::DetachPermanent(hwnd);
         wnd->m_hWnd = nullptr;
         wnd->m_pfnSuper = nullptr;
-        wnd->PostNcDestroy();
+        if (!wnd->m_bCreating) {
+            wnd->PostNcDestroy();
+        }
     }
     return result;
 }

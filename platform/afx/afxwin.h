@@ -216,6 +216,9 @@ class CWnd : public CCmdTarget {
     MSG m_msgCurrent{};
     // The class's own procedure, for a window whose class is not the framework's.
     WNDPROC m_pfnSuper = nullptr;
+    // Set while CreateEx runs: a window that fails to be created then is not deleted by
+    // PostNcDestroy, since its creator may still be inside the object's constructor.
+    bool m_bCreating = false;
 };
 
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -144,15 +144,21 @@ TEST_F(RunLoop, CloseRequestFromTheHostClosesTheMainWindowAndEndsTheProgram) {
     EXPECT_EQ(app.exits, 2);
 }
 
-TEST_F(RunLoop, FrameWhoseCreationFailsIsDeleted) {
+TEST_F(RunLoop, FrameWhoseCreationFailsIsLeftToItsCreator) {
+    // Deleting it inside Create would free an object its constructor may still be building.
     TestFrame* frame = new FailingFrame;
     EXPECT_EQ(g_framesAlive, 1);
     EXPECT_FALSE(frame->Create(nullptr, "fails"));
-    EXPECT_EQ(g_framesAlive, 0);
+    EXPECT_EQ(g_framesAlive, 1);
+    EXPECT_EQ(frame->m_hWnd, nullptr);
     EXPECT_EQ(platform::win32::LiveWindows(), 0);
+    delete frame;
+    EXPECT_EQ(g_framesAlive, 0);
 
     frame = new TestFrame;
     EXPECT_FALSE(frame->Create("NoSuchClass", "fails")) << "no window at all";
+    EXPECT_EQ(g_framesAlive, 1);
+    delete frame;
     EXPECT_EQ(g_framesAlive, 0);
 }
 

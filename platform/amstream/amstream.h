@@ -3,9 +3,10 @@
 // object, a primary audio stream played by the default renderer (the host's audio device),
 // and samples whose synchronous Update yields one frame per call, each when it is due.
 //
-// Interfaces keep their published method order. Methods for filter graphs, monikers,
-// seeking and asynchronous updates exist for the shape of the interfaces and answer
-// E_NOTIMPL: nothing here builds a filter graph.
+// Interfaces keep their published method order. Nothing here builds a filter graph: the
+// methods for graphs, filters, monikers, events, shared samples, format changes and
+// asynchronous updates answer E_NOTIMPL, and Seek answers MS_E_NOSEEKING (a new stream
+// starts the movie again).
 #pragma once
 
 #include <cstdint>

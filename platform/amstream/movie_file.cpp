@@ -85,7 +85,8 @@ HRESULT MovieFile::Open(const std::string& path, std::unique_ptr<MovieFile>& out
         std::memcmp(riff, "RIFF", 4) == 0) {
         const std::int64_t declared = std::int64_t{riff[4]} | std::int64_t{riff[5]} << 8 |
                                       std::int64_t{riff[6]} << 16 | std::int64_t{riff[7]} << 24;
-        file->truncated_ = declared + 8 > file->size_;
+        // One byte of slack: some writers leave out the pad byte after an odd last chunk.
+        file->truncated_ = declared + 8 > file->size_ + 1;
     }
     file->budget_ = kOpenBudgetBytes;
 

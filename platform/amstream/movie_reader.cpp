@@ -106,8 +106,11 @@ void MovieReader::OpenSound(host::AudioFormat format) {
 }
 
 std::int64_t MovieReader::DurationMicros() const {
-    const AVFormatContext* format = file_->Format();
-    return format->duration == AV_NOPTS_VALUE ? 0 : ToMicros(format->duration, AV_TIME_BASE_Q);
+    const AVStream* video = file_->Format()->streams[videoIndex_];
+    if (video->duration != AV_NOPTS_VALUE && video->duration > 0) {
+        return ToMicros(video->duration, video->time_base);
+    }
+    return video->nb_frames > 0 ? video->nb_frames * frameMicros_ : 0;
 }
 
 void MovieReader::BeginUpdate() {

@@ -97,6 +97,9 @@ TEST_F(MovieTest, CallsOutOfOrderAreRefused) {
     STREAM_TIME frame = 0;
     EXPECT_EQ(video->GetTimePerFrame(&frame), S_OK);
     EXPECT_EQ(frame, 333'330);
+    STREAM_TIME duration = 0;
+    EXPECT_EQ(stream->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 1'000'000);  // three frames at 30 a second
     EXPECT_EQ(stream->Seek(0), MS_E_NOSEEKING);
     video->Release();
     media->Release();

@@ -120,6 +120,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Cursor : public XDesktop {};
 
+TEST_F(Cursor, StaysBlankWhenTheWindowIsMadeAgain) {
+    ShowWindow(true);
+    ASSERT_EQ(Run("xdotool mousemove 500 400"), 0);
+    const CursorImage blank = Block(32, 32, 0, 0, false, false);
+    Host().SetCursor(&blank);
+    Host().LeaveExclusiveMode();  // an ordinary window under the pointer
+    PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(100));
+    std::string report;
+    EXPECT_EQ(Run(std::string(KEL_X_CURSOR_CHECK) + " --expect-blank", &report), 0) << report;
+    ASSERT_TRUE(Host().EnterExclusiveMode({640, 480, 32}));
+    PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(Run(std::string(KEL_X_CURSOR_CHECK) + " --expect-blank", &report), 0) << report;
+}
+
 TEST_F(Cursor, NoImageBringsBackTheSystemArrow) {
     ShowWindow(true);
     ASSERT_EQ(Run("xdotool mousemove 500 400"), 0);

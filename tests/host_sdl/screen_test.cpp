@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, Present,
 class Screen : public XDesktop {};
 
 TEST_F(Screen, LeavingExclusiveModeMakesAnOrdinaryWindowOfTheClientSize) {
-    ShowWindow(true);
+    const std::vector<std::uint32_t> frame = PositionFrame();
+    ShowWindow(true, &frame);
     ASSERT_EQ(WindowsTitled(kTitle).size(), 1u);
     Host().LeaveExclusiveMode();
     const std::vector<XWindow> windows = WindowsTitled(kTitle);
@@ -99,6 +100,19 @@ TEST_F(Screen, LeavingExclusiveModeMakesAnOrdinaryWindowOfTheClientSize) {
     EXPECT_EQ(look.width, 640);
     EXPECT_EQ(look.height, 480);
     EXPECT_TRUE(look.viewable);
+
+    // Centred on the 1024 x 768 desktop, the frame shown one to one.
+    Host().Present(frame.data(), 640, 480, 640);
+    const std::vector<std::uint32_t> shot = Screenshot();
+    ASSERT_EQ(shot.size(), 1024u * 768u);
+    std::size_t wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            wrong +=
+                shot[static_cast<std::size_t>(y + 144) * 1024 + x + 192] != PositionColour(x, y);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(Screen, WindowIsMadeOnlyWhenShownAndGoesWithTheHost) {

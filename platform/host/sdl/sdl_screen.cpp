@@ -51,10 +51,12 @@ void Screen::Apply() {
         }
         return;
     }
+    bool appeared = false;
     if (window_ == nullptr) {
         if (!Create()) {
             return;
         }
+        appeared = true;
     } else {
         if (state_.title != SDL_GetWindowTitle(window_)) {
             SDL_SetWindowTitle(window_, state_.title.c_str());
@@ -73,9 +75,12 @@ void Screen::Apply() {
         }
         if (!Shown()) {
             SDL_ShowWindow(window_);
+            appeared = true;
         }
     }
-    if (exclusive_) {
+    // Only when it appears: raising it on every change would take the focus back from
+    // whatever the user went to.
+    if (exclusive_ && appeared) {
         SDL_RaiseWindow(window_);
     }
     Redraw();

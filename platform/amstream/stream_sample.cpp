@@ -2,6 +2,7 @@
 
 #include "amstream/video_stream.h"
 #include "fault/fault.h"
+#include "win32/message.h"
 
 namespace platform::amstream {
 namespace {
@@ -88,6 +89,10 @@ HRESULT StreamSample::Update(DWORD flags, HANDLE event, PAPCFUNC apcFunction, UI
     startMicros_ = next.dueMicros;
     endMicros_ = next.dueMicros + playback.Reader()->FrameMicros();
     playback.WaitUntil(next.dueMicros);
+    // A graph that runs on the caller's thread reports its progress through that thread's
+    // queue, so a caller that waits for messages between frames is never left waiting
+    // with nothing to come.
+    ::PostMessageA(nullptr, WM_NULL, 0, 0);
     return S_OK;
 }
 

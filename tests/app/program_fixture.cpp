@@ -32,6 +32,8 @@ void ProgramTest::TearDown() {
 
 void ProgramTest::MakeMovie(const movie::MovieOptions& options) {
     ASSERT_EQ(movie::WriteMovie((dir_ / "kel_demo.avi").string(), options), "");
+    movieWidth_ = options.width;
+    movieHeight_ = options.height;
 }
 
 void ProgramTest::WriteFile(const std::string& name, const std::string& bytes) {
@@ -44,8 +46,16 @@ int ProgramTest::Run() {
     auto& host = Host();
     host.OnPresent(
         [this](const platform::host::PresentedFrame& f, const std::uint32_t* px, int pitch) {
-            const auto number = movie::ReadFrameNumber(f.width, f.height, [&](int x, int y) {
-                const std::uint32_t p = px[static_cast<std::size_t>(y) * pitch + x];
+            // The frame is read at the movie's own size, each movie pixel at the centre of
+            // the screen pixels it was stretched over.
+            const int w = movieWidth_ > 0 ? movieWidth_ : f.width;
+            const int h = movieHeight_ > 0 ? movieHeight_ : f.height;
+            const auto number = movie::ReadFrameNumber(w, h, [&](int x, int y) {
+                const int sx =
+                    static_cast<int>((2 * x + 1) * static_cast<std::int64_t>(f.width) / (2 * w));
+                const int sy =
+                    static_cast<int>((2 * y + 1) * static_cast<std::int64_t>(f.height) / (2 * h));
+                const std::uint32_t p = px[static_cast<std::size_t>(sy) * pitch + sx];
                 return movie::Rgb{static_cast<std::uint8_t>(p >> 16),
                                   static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
             });

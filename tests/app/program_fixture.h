@@ -37,6 +37,8 @@ class ProgramTest : public HeadlessTest {
   private:
     std::filesystem::path saved_;
     std::vector<ShownFrame> shown_;
+    int movieWidth_ = 0;
+    int movieHeight_ = 0;
 };
 
 // A small movie that is quick to encode and decode: 64 x 48 uncompressed frames at 25 a

@@ -13,8 +13,8 @@ cmake --build build -j "$(nproc)" --target kel_demo kel_make_movie
 
 mkdir -p demo
 if [ ! -f demo/kel_demo.avi ]; then
-  ./build/tools/kel_make_movie --output demo/kel_demo.avi --codec cinepak --width 640 \
-    --height 480 --fps 25 --seconds 10 --audio adpcm_ima_wav --rate 22050 --tone 440
+  ./build/tools/kel_make_movie demo/kel_demo.avi --codec msvideo1 --size 640x480 --fps 25 \
+    --frames 250 --audio adpcm_ima_wav --rate 22050 --channels 2 --tone 440
 fi
 
 cd demo

@@ -68,8 +68,8 @@ std::int32_t Coord(Reader& r) {
     return static_cast<std::int8_t>(r.Byte());
 }
 
-ImageSpec Image(Reader& r, bool source) {
-    ImageSpec s;
+ImagePlan Image(Reader& r, bool source) {
+    ImagePlan s;
     const int makes = source ? static_cast<int>(Make::kCount) : static_cast<int>(Make::kNull);
     s.make = static_cast<Make>(r.Byte() % makes);
     s.bitCount = Depth(r);
@@ -80,7 +80,7 @@ ImageSpec Image(Reader& r, bool source) {
     return s;
 }
 
-void PutImage(Writer& w, const ImageSpec& s) {
+void PutImage(Writer& w, const ImagePlan& s) {
     w.Byte(static_cast<std::uint8_t>(s.make));
     w.Byte(kRawSelector);
     w.Word(static_cast<std::uint32_t>(s.bitCount));

@@ -21,7 +21,7 @@ enum class Make : std::uint8_t {
     kCount,
 };
 
-struct ImageSpec {
+struct ImagePlan {
     Make make = Make::kCreate;
     std::int32_t bitCount = 32;  // CDib::Create's argument
     std::int32_t greenBits = 0;
@@ -31,8 +31,8 @@ struct ImageSpec {
 };
 
 struct CopyCase {
-    ImageSpec dst;
-    ImageSpec src;
+    ImagePlan dst;
+    ImagePlan src;
     bool transfer = false;  // TransferRect, else Paste
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -17,7 +17,7 @@
 namespace {
 
 using fuzz::CopyCase;
-using fuzz::ImageSpec;
+using fuzz::ImagePlan;
 using fuzz::Make;
 using fuzz::Picture;
 
@@ -36,21 +36,21 @@ BITMAPINFOHEADER* LockHeader(CDib& dib) {
 }
 
 // An image as the case asks for it; null only for a null source.
-CDib* MakeImage(const ImageSpec& spec, std::uint32_t& seed) {
+CDib* MakeImage(const ImagePlan& plan, std::uint32_t& seed) {
     auto* dib = new CDib;
-    if (spec.make == Make::kEmpty) {
+    if (plan.make == Make::kEmpty) {
         return dib;
     }
-    if (!dib->Create(spec.width, spec.height, spec.bitCount, spec.greenBits)) {
+    if (!dib->Create(plan.width, plan.height, plan.bitCount, plan.greenBits)) {
         return dib;
     }
     BITMAPINFOHEADER* h = LockHeader(*dib);
     const int bits = h->biBitCount;
-    const std::int64_t stride = (static_cast<std::int64_t>(spec.width) * (bits / 8) + 3) & ~3;
+    const std::int64_t stride = (static_cast<std::int64_t>(plan.width) * (bits / 8) + 3) & ~3;
     // Indices drawn from a narrow range hit a key often.
     static constexpr std::uint8_t kIndexMasks[] = {0x01, 0x03, 0x07, 0x0F, 0x3F, 0xFF, 0xFF, 0xFF};
     const std::uint8_t mask = bits == 8 ? kIndexMasks[seed & 7] : 0xFF;
-    for (std::int64_t i = 0; i < stride * spec.height; ++i) {
+    for (std::int64_t i = 0; i < stride * plan.height; ++i) {
         dib->m_pBits[i] = static_cast<std::uint8_t>(Next(seed)) & mask;
     }
     if (bits == 8) {
@@ -59,12 +59,12 @@ CDib* MakeImage(const ImageSpec& spec, std::uint32_t& seed) {
             table[i] = static_cast<std::uint8_t>(Next(seed));
         }
     }
-    switch (spec.make) {
+    switch (plan.make) {
         case Make::kBadDepth:
             // A depth the memory does not hold would make the case itself overrun it.
-            h->biBitCount = spec.poke % 8 == 0 && spec.poke >= 8 && spec.poke <= 32
-                                ? static_cast<WORD>(spec.poke + 1)
-                                : spec.poke;
+            h->biBitCount = plan.poke % 8 == 0 && plan.poke >= 8 && plan.poke <= 32
+                                ? static_cast<WORD>(plan.poke + 1)
+                                : plan.poke;
             break;
         case Make::kNoHeight:
             h->biHeight = -h->biHeight;
@@ -92,7 +92,7 @@ void Release(CDib* dib, const Picture& as) {
     delete dib;
 }
 
-Picture Snapshot(CDib& dib, const ImageSpec& spec) {
+Picture Snapshot(CDib& dib, const ImagePlan& plan) {
     Picture p;
     if (!dib.m_hInfo) {
         return p;
@@ -106,11 +106,11 @@ Picture Snapshot(CDib& dib, const ImageSpec& spec) {
     p.bits = h->biBitCount;
     GlobalUnlock(dib.m_hInfo);
     p.layout565 = dib.m_nGreenBits == 6;
-    p.createdWidth = spec.width;
-    p.createdHeight = spec.height;
-    const int created = spec.bitCount == 0 ? 8 : spec.bitCount == 1 ? 24 : spec.bitCount;
-    p.createdBits = created == 16 && spec.greenBits == 0 ? 32 : created;
-    p.pixels.assign(dib.m_pBits, dib.m_pBits + p.Stride() * spec.height);
+    p.createdWidth = plan.width;
+    p.createdHeight = plan.height;
+    const int created = plan.bitCount == 0 ? 8 : plan.bitCount == 1 ? 24 : plan.bitCount;
+    p.createdBits = created == 16 && plan.greenBits == 0 ? 32 : created;
+    p.pixels.assign(dib.m_pBits, dib.m_pBits + p.Stride() * plan.height);
     return p;
 }
 

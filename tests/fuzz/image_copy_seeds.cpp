@@ -13,12 +13,12 @@
 namespace {
 
 using fuzz::CopyCase;
-using fuzz::ImageSpec;
+using fuzz::ImagePlan;
 using fuzz::Make;
 
-ImageSpec Image(int bitCount, int greenBits, int width, int height, Make make = Make::kCreate,
+ImagePlan Image(int bitCount, int greenBits, int width, int height, Make make = Make::kCreate,
                 int poke = 0) {
-    ImageSpec s;
+    ImagePlan s;
     s.make = make;
     s.bitCount = bitCount;
     s.greenBits = greenBits;
@@ -28,7 +28,7 @@ ImageSpec Image(int bitCount, int greenBits, int width, int height, Make make = 
     return s;
 }
 
-CopyCase Case(ImageSpec dst, ImageSpec src, bool transfer, int x, int y, int key = 0,
+CopyCase Case(ImagePlan dst, ImagePlan src, bool transfer, int x, int y, int key = 0,
               RECT rect = RECT{0, 0, -1, -1}) {
     CopyCase c;
     c.dst = dst;
@@ -58,16 +58,16 @@ std::vector<CopyCase> Cases() {
     for (const Depth& d : depths) {
         for (const Depth& s : depths) {
             for (const bool transfer : {false, true}) {
-                const ImageSpec dst = Image(d.bitCount, d.greenBits, 13, 9);
-                const ImageSpec src = Image(s.bitCount, s.greenBits, 5, 4);
+                const ImagePlan dst = Image(d.bitCount, d.greenBits, 13, 9);
+                const ImagePlan src = Image(s.bitCount, s.greenBits, 5, 4);
                 cases.push_back(Case(dst, src, transfer, 2, 3, 0));
                 cases.push_back(Case(dst, src, transfer, -2, 7, 3));
                 cases.push_back(Case(dst, src, transfer, 10, -1, 261));
             }
         }
     }
-    const ImageSpec dst = Image(32, 0, 10, 8);
-    const ImageSpec src = Image(8, 0, 6, 5);
+    const ImagePlan dst = Image(32, 0, 10, 8);
+    const ImagePlan src = Image(8, 0, 6, 5);
     // The clipping's edges.
     for (const int x : {10, -6, -7, -1, 0, 4, 5}) {
         cases.push_back(Case(dst, src, false, x, 1, 1));

@@ -20,3 +20,5 @@ echo "== sanitizer build (ASan + UBSan) =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DKEL_SANITIZE=ON
+echo "== fuzzing (short runs) =="
+"$top/scripts/fuzz.sh" 10

@@ -1,0 +1,32 @@
+// What a test movie looks like on the screen: the program's 640 x 480 picture, made from
+// the movie's frame stretched to it, scaled to a viewport of the screen by nearest
+// neighbour (each screen pixel is the picture pixel under its centre).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "support/x_server.h"
+
+namespace kel::e2e {
+
+struct MovieLook {
+    int movieWidth = 320;
+    int movieHeight = 240;
+    Rect viewport;
+};
+
+// The number of the frame the screen shows, read from its code blocks; nothing when the
+// screen shows no frame of a test movie there.
+std::optional<int> ReadFrame(const Shot& shot, const MovieLook& look);
+
+struct Difference {
+    long pixels = 0;    // how many differ
+    std::string first;  // where the first one is, and its colours
+};
+
+// The screen against frame `frame` inside the viewport and `outside` everywhere else.
+Difference CompareWithFrame(const Shot& shot, const MovieLook& look, int frame,
+                            std::uint32_t outside);
+
+}  // namespace kel::e2e

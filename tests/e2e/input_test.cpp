@@ -2,6 +2,8 @@
 // does not, and the screen given back.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include "support/demo_fixture.h"
@@ -40,7 +42,7 @@ class ButtonRelease : public Input, public ::testing::WithParamInterface<int> {}
 
 // A click anywhere on the player ends it at once with exit code 0, and leaves the screen
 // as it was before the start: no window of the player, the desktop's own picture, the
-// ordinary cursor.
+// ordinary cursor; and it has written nothing into its folder.
 TEST_P(ButtonRelease, EndsThePlayerAndGivesTheScreenBack) {
     ASSERT_TRUE(DesktopAsBefore());
     ASSERT_TRUE(X().TopWindows().empty());
@@ -58,6 +60,15 @@ TEST_P(ButtonRelease, EndsThePlayerAndGivesTheScreenBack) {
     EXPECT_TRUE(X().TopWindows().empty()) << "a window of the player is left";
     EXPECT_TRUE(DesktopAsBefore()) << "the desktop's picture is not back";
     EXPECT_EQ(CursorNow(), Cursor::kVisible);
+
+    // The player writes no file: its folder holds what the test put there and the test's
+    // own records of the run (the player's output and the disk driver's sound).
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(WorkDir())) {
+        files.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(files,
+              (std::set<std::string>{"kel_demo.avi", "runtime", "demo-0.log", "audio-0.raw"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonRelease, ::testing::Values(1, 3), [](const auto& info) {

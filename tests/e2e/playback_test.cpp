@@ -1,7 +1,6 @@
 // The movie on the screen: where the picture goes, what it shows, and how it moves on.
 #include <algorithm>
 #include <chrono>
-#include <set>
 #include <sstream>
 
 #include "support/demo_fixture.h"
@@ -70,62 +69,61 @@ class Playback : public DemoTest {};
 
 // A one-second movie watched for several of its runs: every look at the screen finds a
 // whole frame (no blank or torn picture, also where the movie starts over), the frames go
-// up one run after another, each run shows the whole movie, and a run lasts about as long
-// as the movie.
+// up one run after another, never further between two looks than the time between them
+// allows, and a run lasts about as long as the movie.
 TEST_F(Playback, PlaysTheMovieInOrderAgainAndAgain) {
     auto movie = SmallMovie();
     movie.frames = 25;
     MakeMovie(movie);
+    const auto frameTime = 40ms;
     Process& demo = StartDemo();
     ASSERT_TRUE(WaitForFrame().has_value()) << "no frame of the movie on the screen";
 
     struct Reading {
-        Clock::time_point at;
+        Clock::time_point before;  // the screen was read between these two
+        Clock::time_point after;
         std::optional<int> frame;
     };
     std::vector<Reading> readings;
-    std::vector<Clock::time_point> restarts;
     const auto until = Clock::now() + 3500ms;
     while (Clock::now() < until) {
-        readings.push_back({Clock::now(), FrameOnScreen()});
+        const auto before = Clock::now();
+        const auto frame = FrameOnScreen();
+        readings.push_back({before, Clock::now(), frame});
     }
     ASSERT_TRUE(demo.Running());
 
     std::ostringstream seen;
-    std::set<int> lastRun;
-    std::vector<std::size_t> runSizes;  // frames seen in each run watched from its start
+    std::vector<Clock::time_point> restarts;
     int unreadable = 0;
     int backwards = 0;
-    std::optional<int> previous;
+    int skips = 0;
+    const Reading* previous = nullptr;
     for (const Reading& r : readings) {
         seen << ' ' << (r.frame ? std::to_string(*r.frame) : "?");
         if (!r.frame) {
             ++unreadable;
             continue;
         }
-        if (previous && *r.frame < *previous) {
+        if (previous != nullptr && *r.frame < *previous->frame) {
             // A new run starts from the top of the movie after reaching its end.
-            if (*previous >= movie.frames - 3 && *r.frame <= 2) {
-                if (!restarts.empty()) {
-                    runSizes.push_back(lastRun.size());
-                }
-                restarts.push_back(r.at);
-                lastRun.clear();
+            if (*previous->frame >= movie.frames - 3 && *r.frame <= 2) {
+                restarts.push_back(r.before);
             } else {
                 ++backwards;
             }
+        } else if (previous != nullptr) {
+            const auto most = (r.after - previous->before) / frameTime + 1;
+            if (*r.frame - *previous->frame > most) {
+                ++skips;
+            }
         }
-        lastRun.insert(*r.frame);
-        previous = r.frame;
+        previous = &r;
     }
     EXPECT_EQ(unreadable, 0) << "frames seen:" << seen.str();
     EXPECT_EQ(backwards, 0) << "frames seen:" << seen.str();
+    EXPECT_EQ(skips, 0) << "frames seen:" << seen.str();
     ASSERT_GE(restarts.size(), 2u) << "frames seen:" << seen.str();
-    // Sampled every few milliseconds against 40 ms a frame: a run shows nearly every frame.
-    for (const std::size_t frames : runSizes) {
-        EXPECT_GE(frames, static_cast<std::size_t>(movie.frames - 3))
-            << "frames seen:" << seen.str();
-    }
     // Wide bounds: a clock at a wrong rate is far off, a busy machine only a little.
     for (std::size_t i = 1; i < restarts.size(); ++i) {
         const auto run = restarts[i] - restarts[i - 1];

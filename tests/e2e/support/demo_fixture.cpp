@@ -149,7 +149,10 @@ std::optional<TopWindow> DemoTest::MainWindow() {
 }
 
 std::optional<int> DemoTest::FrameOnScreen() {
-    return ReadFrame(x_->Screenshot(), Look());
+    // A 4:3 test movie's code rows take its top sixth: a quarter of the viewport is plenty,
+    // and a strip is quicker to fetch than the whole screen.
+    const Rect v = Layout().viewport;
+    return ReadFrame(x_->Screenshot(v.y + v.height / 4), Look());
 }
 
 std::optional<int> DemoTest::WaitForFrame(std::chrono::milliseconds limit) {

@@ -168,8 +168,10 @@ std::string Process::Output() const {
 }
 
 int RunTool(const Launch& launch, std::string* out, std::chrono::milliseconds limit) {
-    char path[] = "/tmp/kel-e2e-tool-XXXXXX";
-    const int fd = mkstemp(path);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path =
+        std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kel-e2e-tool-XXXXXX";
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
         return -1;
     }
@@ -187,7 +189,7 @@ int RunTool(const Launch& launch, std::string* out, std::chrono::milliseconds li
             *out = p.Output();
         }
     }
-    unlink(path);
+    unlink(path.c_str());
     return code;
 }
 

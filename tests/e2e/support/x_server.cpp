@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 
 namespace kel::e2e {
@@ -125,19 +128,33 @@ void XServer::SetRootColour(std::uint32_t rgb) {
     XSync(x_, False);
 }
 
-Shot XServer::Screenshot() {
+Shot XServer::Screenshot(int rows) {
     Shot shot;
+    const int height = rows >= 0 && rows < height_ ? rows : height_;
     XImage* image = XGetImage(x_, DefaultRootWindow(x_), 0, 0, static_cast<unsigned>(width_),
-                              static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
         return shot;
     }
     shot.width = width_;
-    shot.height = height_;
-    shot.pixels.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    for (int y = 0; y < height_; ++y) {
+    shot.height = height;
+    shot.pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height));
+    // Read straight from the image where its layout is the usual one: tests sample the
+    // screen many times a second.
+    const bool direct = std::endian::native == std::endian::little && image->bits_per_pixel == 32 &&
+                        image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                        image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    std::uint32_t* out = shot.pixels.data();
+    for (int y = 0; y < height; ++y) {
+        const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
         for (int x = 0; x < width_; ++x) {
-            shot.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+            std::uint32_t p = 0;
+            if (direct) {
+                std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof p);
+            } else {
+                p = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+            }
+            *out++ = p & 0xFFFFFF;
         }
     }
     XDestroyImage(image);

@@ -57,7 +57,8 @@ class XServer {
     // Paints the root window in one colour, so that the desktop shows where nothing else
     // covers it (the server's own root is black, like the program's bars).
     void SetRootColour(std::uint32_t rgb);
-    Shot Screenshot();
+    // The whole screen, or only its top `rows` rows.
+    Shot Screenshot(int rows = -1);
     // Children of the root window, bottom to top, once the server has done all that its
     // clients asked of it so far.
     std::vector<TopWindow> TopWindows();

@@ -13,6 +13,18 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 what=${1:-}
+
+# ---- players and pacing: bench/players/ (see bench/players/README.md) ----
+#   scripts/bench.sh players [--seconds S] [--players "..."] [--movies "..."]
+#   scripts/bench.sh pacing [--seconds S]
+case "$what" in
+  players | pacing)
+    shift
+    exec "$top/bench/players/bench_players.sh" "$what" "$@"
+    ;;
+esac
+# ---- end of players and pacing ----
+
 case "$what" in
   images) shift ;;
   *)

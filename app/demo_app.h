@@ -5,7 +5,7 @@
 #include "afx/afxwin.h"
 
 class CDemoApp : public CWinApp {
-public:
+  public:
     HCURSOR m_hBlankCursor;
     HANDLE m_hMutex;
 

@@ -30,8 +30,8 @@ CDemoFrame::CDemoFrame()
     rc.top = (rcDesktop.bottom - kClientHeight) / 2;
     rc.right = rc.left + kClientWidth;
     rc.bottom = rc.top + kClientHeight;
-    Create(nullptr, g_strAppName, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, rc, nullptr, nullptr,
-           0, nullptr);
+    Create(nullptr, g_strAppName, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, rc, nullptr, nullptr, 0,
+           nullptr);
 }
 
 void CDemoFrame::OnPaint() {

@@ -17,7 +17,7 @@ extern int g_nMinWindowHeight;
 extern BOOL g_bPumpIdle;
 
 class CDemoFrame : public CFrameWnd {
-public:
+  public:
     CDemoFrame();
 
     BOOL m_bPlaying;
@@ -29,7 +29,7 @@ public:
     void PlayMovie();
     void PumpPendingMessages();
 
-protected:
+  protected:
     void OnPaint();
     void OnGetMinMaxInfo(MINMAXINFO* pInfo);
     int OnCreate(LPCREATESTRUCT pCreate);

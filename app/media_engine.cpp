@@ -13,8 +13,7 @@ constexpr int kSoundChannels = 8;
 constexpr int kFullScreenDepth = 32;
 }  // namespace
 
-CMediaEngine::CMediaEngine(HWND hWnd, BOOL bFullScreen, BOOL bHighColor, int nWidth,
-                           int nHeight) {
+CMediaEngine::CMediaEngine(HWND hWnd, BOOL bFullScreen, BOOL bHighColor, int nWidth, int nHeight) {
     g_pDisplay = new CDisplay;
     if (!DisplayCreateDirectDraw(hWnd)) {
         // Every display step needs DirectDraw: none of them runs without it.

@@ -11,7 +11,7 @@ extern CDisplay* g_pDisplay;
 extern CSoundChannels* g_pSoundChannels;
 
 class CMediaEngine {
-public:
+  public:
     CMediaEngine(HWND hWnd, BOOL bFullScreen, BOOL bHighColor, int nWidth, int nHeight);
     // MediaEngineStop: sound first, then the display, which restores the display mode.
     ~CMediaEngine();

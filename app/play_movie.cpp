@@ -41,8 +41,7 @@ void CDemoFrame::PlayMovie() {
 
         pAMStream->Initialize(STREAMTYPE_READ, AMMSF_NOGRAPHTHREAD, nullptr);
         pAMStream->AddMediaStream(g_pDD, &MSPID_PrimaryVideo, 0, nullptr);
-        pAMStream->AddMediaStream(nullptr, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER,
-                                  nullptr);
+        pAMStream->AddMediaStream(nullptr, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER, nullptr);
         pAMStream->OpenFile(wszPath, 0);
 
         IMediaStream* pPrimaryVidStream = nullptr;

@@ -1,6 +1,8 @@
 // A host that hands every call to a real one and counts, for each audio source, the frames
-// the device took from it: with the device's own position that tells what part of a
-// soundtrack the listener has heard, independently of the streaming service's clock.
+// the device took from it, keeping the first of them. With the device's own position that
+// tells what part of a soundtrack the listener has heard, independently of the streaming
+// service's clock: the soundtrack's time at the first frame taken is read off the sound
+// itself, a sine tone of known frequency, and every frame taken since follows it.
 #pragma once
 
 #include <atomic>
@@ -23,9 +25,12 @@ class CountingDevice final : public platform::host::AudioDevice {
     std::uint64_t FramesPlayed() const override { return inner_.FramesPlayed(); }
     std::uint64_t FramesRendered() const override { return inner_.FramesRendered(); }
 
-    // Frames of the most recently added source that the listener has heard: taken from it
-    // minus those still queued in the device.
-    std::uint64_t HeardOfLatest() const;
+    // Where the listener is in the most recently added source, in seconds of its own time:
+    // the time of its first frame taken, found by fitting a sine of `toneHz` to the first
+    // frames taken (good to half the tone's period), plus the frames taken since less those
+    // still queued in the device. Negative before its sound is heard; NaN before enough of
+    // it was taken to fit.
+    double HeardSecondsOfLatest(double toneHz) const;
 
   private:
     class Counted;

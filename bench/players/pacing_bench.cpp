@@ -5,12 +5,14 @@
 // - lateness: at each Update's return, the stream clock (GetSampleTimes' current time)
 //   minus the frame's presentation time (its start time);
 // - on the wall clock: the same against the host's monotonic clock from the stream's run;
-// - picture against sound: the frame's presentation time minus what the listener has heard
-//   of the soundtrack (frames the device took from it, less those still queued there);
+// - picture against sound: the frame's presentation time minus where the listener is in
+//   the soundtrack (its time at the first frame the device took, read off the tone, plus
+//   the frames taken since less those still queued in the device). The movie's tone must
+//   be --tone-hz (low, so that its period is longer than any offset to be measured);
 // - the loop: how much later than two frame periods frame 1 of a new playback follows the
 //   last frame of the one before.
 //
-//   pacing_bench --movie PATH [--seconds S] [--pump-ms N] [--label NAME]
+//   pacing_bench --movie PATH --tone-hz F [--seconds S] [--pump-ms N] [--label NAME]
 //
 // Prints one key=value line of percentiles (milliseconds).
 #include <algorithm>
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
     std::string label = "movie";
     double seconds = 10;
     int pumpMs = 10;
+    double toneHz = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--movie") {
@@ -126,13 +129,17 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[i + 1]);
         } else if (opt == "--pump-ms") {
             pumpMs = std::atoi(argv[i + 1]);
+        } else if (opt == "--tone-hz") {
+            toneHz = std::atof(argv[i + 1]);
         } else if (opt == "--label") {
             label = argv[i + 1];
         }
     }
-    if (movie.empty()) {
-        std::fputs("usage: pacing_bench --movie PATH [--seconds S] [--pump-ms N] [--label NAME]\n",
-                   stderr);
+    if (movie.empty() || toneHz <= 0) {
+        std::fputs(
+            "usage: pacing_bench --movie PATH --tone-hz F [--seconds S] [--pump-ms N] "
+            "[--label NAME]\n",
+            stderr);
         return 2;
     }
 
@@ -155,7 +162,6 @@ int main(int argc, char** argv) {
     Samples out;
     const std::uint64_t started = host->NowMicros();
     const auto until = started + static_cast<std::uint64_t>(seconds * 1e6);
-    double sampleRate = 0;
     double frameMs = 0;
     std::uint64_t lastShown = 0;  // host time of the previous playback's last frame
     bool haveLast = false;
@@ -169,12 +175,10 @@ int main(int argc, char** argv) {
         STREAM_TIME frameTime = 0;
         s.video->GetTimePerFrame(&frameTime);
         frameMs = static_cast<double>(frameTime) / kTicksPerMs;
-        if (host->Counter()) {
-            sampleRate = host->Counter()->Format().sampleRate;
-        }
         s.stream->SetState(STREAMSTATE_RUN);
         const std::uint64_t ran = host->NowMicros();
         ++out.passes;
+        std::vector<std::pair<double, std::uint64_t>> shown;  // start time, host time
         std::uint64_t previousReturn = 0;
         STREAM_TIME previousStart = 0;
         int inPass = 0;
@@ -187,11 +191,7 @@ int main(int argc, char** argv) {
             const double startMs = static_cast<double>(start) / kTicksPerMs;
             out.lateness.push_back(static_cast<double>(current - start) / kTicksPerMs);
             out.wallLateness.push_back(static_cast<double>(now - ran) / 1000.0 - startMs);
-            if (host->Counter() && sampleRate > 0) {
-                const double heardMs =
-                    static_cast<double>(host->Counter()->HeardOfLatest()) * 1000.0 / sampleRate;
-                out.avOffset.push_back(startMs - heardMs);
-            }
+            shown.push_back({startMs, now});
             if (inPass > 0) {
                 out.intervalError.push_back(static_cast<double>(now - previousReturn) / 1000.0 -
                                             static_cast<double>(start - previousStart) /
@@ -209,6 +209,20 @@ int main(int argc, char** argv) {
             previousStart = start;
             ++inPass;
             ++out.frames;
+            if (host->Counter()) {
+                // The fit needs the first 40 ms of sound taken; a frame shown before that is
+                // judged now, from where the listener is now and how long ago it was shown.
+                const double heard = host->Counter()->HeardSecondsOfLatest(toneHz);
+                if (!std::isnan(heard)) {
+                    const double heardMs = heard * 1000.0;
+                    for (const auto& [frameMs, at] : shown) {
+                        const double then =
+                            heardMs - static_cast<double>(host->NowMicros() - at) / 1000.0;
+                        out.avOffset.push_back(frameMs - then);
+                    }
+                    shown.clear();
+                }
+            }
             host->SleepMicros(static_cast<std::uint64_t>(pumpMs) * 1000);
             if (host->NowMicros() >= until) {
                 break;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The pacing benchmark: each of the players benchmark's movies (made once, in the same
+# The pacing benchmark: movies like the players benchmark's (made once, kept in the same
 # cache) played through the streaming service on the real host (SDL's dummy audio driver
 # unless SDL_AUDIODRIVER says otherwise), then one table with the goals judged.
 #   run_pacing.sh BUILD_DIR [--seconds S] [--movies "cinepak msvideo1 mjpeg"]
@@ -16,8 +16,30 @@ while [ $# -gt 0 ]; do
     *) echo "run_pacing.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-# The movies are the players benchmark's; making them is its job.
-"$here/run_players.sh" "$build" --movies "$movies" --players "" >/dev/null
+# The players benchmark's codecs, sizes and rates, 4 s each, with a 15 Hz tone: its period
+# (67 ms) is longer than any offset between picture and sound to be measured.
+movie_spec() {
+  case $1 in
+    cinepak) echo "--codec cinepak --size 640x480 --fps 25 --frames 100 --audio adpcm_ima_wav --rate 22050 --channels 1" ;;
+    msvideo1) echo "--codec msvideo1 --size 320x240 --fps 15 --frames 60 --audio pcm_u8 --rate 22050 --channels 1" ;;
+    mjpeg) echo "--codec mjpeg --size 640x480 --fps 30 --frames 120 --audio pcm_s16le --rate 44100 --channels 2" ;;
+    *) echo "run_pacing.sh: unknown movie $1" >&2; exit 2 ;;
+  esac
+}
+tone=15
+mkdir -p "$build/movies"
+pids=()
+for m in $movies; do
+  opts="$(movie_spec "$m") --tone $tone"
+  file=$build/movies/pacing-$m-$(echo "$opts" | tr -c 'a-zA-Z0-9\n' '_' | tr -s '_').avi
+  if [ ! -s "$file" ]; then
+    echo "making $m movie (once; kept in $build/movies)"
+    # shellcheck disable=SC2086
+    "$build/tools/kel_make_movie" "$file.part" $opts && mv "$file.part" "$file" &
+    pids+=($!)
+  fi
+done
+for p in "${pids[@]}"; do wait "$p"; done
 
 out=$build/bench/pacing-run
 mkdir -p "$out"
@@ -25,9 +47,11 @@ mkdir -p "$out"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 for m in $movies; do
-  file=$(ls "$build/movies/$m"-*.avi | head -1)
+  opts="$(movie_spec "$m") --tone $tone"
+  file=$build/movies/pacing-$m-$(echo "$opts" | tr -c 'a-zA-Z0-9\n' '_' | tr -s '_').avi
   XDG_RUNTIME_DIR=$runtime SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-    "$build/bench/players/pacing_bench" --movie "$file" --seconds "$seconds" --label "$m" |
+    "$build/bench/players/pacing_bench" --movie "$file" --tone-hz "$tone" --seconds "$seconds" \
+    --label "$m" |
     tee -a "$out/results.txt"
 done
 

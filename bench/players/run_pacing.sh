@@ -83,8 +83,9 @@ END {
   printf "goals:\n%s", goals
   printf "\nAll in ms. late: the stream clock at the return of Update minus the frame'\''s start time\n"
   printf "(GetSampleTimes); wall late: the same on the host'\''s monotonic clock counted from the\n"
-  printf "stream'\''s run; picture-sound: the frame'\''s start time minus the soundtrack heard so far\n"
-  printf "(frames the device took from it less those still queued); interval: |time between two\n"
+  printf "stream'\''s run; picture-sound: the frame'\''s start time minus where the listener is in the\n"
+  printf "soundtrack (its time at the first frame the device took, read off the tone, plus the\n"
+  printf "frames taken since less those still queued in the device); interval: |time between two\n"
   printf "returns - time between their frames|; loop stall: frame 1 of a new playback after the\n"
   printf "last frame of the one before, beyond two frame periods.\n"
 }' "$out/results.txt"

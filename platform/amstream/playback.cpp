@@ -50,6 +50,11 @@ HRESULT Playback::Run() {
         // Sound first, so the device has it from its first call.
         reader_->BeginUpdate();
         reader_->ReadSoundAhead(clock_.NowMicros() + kSoundLeadMicros);
+        // The device has a buffer of its own queued ahead of the listener. The soundtrack
+        // joins at the listener's position by passing over that much of its start, so the
+        // clock, which follows what is heard, starts moving at once and the first frames
+        // do not wait out the device's latency.
+        reader_->Soundtrack()->Skip(device_->FramesRendered() - device_->FramesPlayed());
         device_->AddSource(reader_->Soundtrack());
         playing_ = true;
     }

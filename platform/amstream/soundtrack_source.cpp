@@ -23,12 +23,18 @@ void SoundtrackSource::Finish() {
     debt_ = 0;
 }
 
+void SoundtrackSource::Skip(std::uint64_t frames) {
+    std::lock_guard lock(mutex_);
+    skip_ += frames;
+    skipped_ += frames;
+}
+
 void SoundtrackSource::Render(std::int16_t* out, std::size_t frames) {
     const std::size_t channels = static_cast<std::size_t>(channels_);
     std::size_t wanted = frames * channels;
     {
         std::lock_guard lock(mutex_);
-        std::size_t drop = static_cast<std::size_t>(debt_) * channels;
+        std::size_t drop = static_cast<std::size_t>(debt_ + skip_) * channels;
         while (!chunks_.empty() && (drop > 0 || wanted > 0)) {
             std::vector<std::int16_t>& front = chunks_.front();
             const std::size_t left = front.size() - frontOffset_;
@@ -45,7 +51,11 @@ void SoundtrackSource::Render(std::int16_t* out, std::size_t frames) {
                 frontOffset_ = 0;
             }
         }
-        debt_ = drop / channels;
+        // What could not be dropped yet is dropped from what arrives later, the skip first.
+        const std::uint64_t left = drop / channels;
+        const std::uint64_t skipLeft = std::min(left, skip_);
+        debt_ = left - skipLeft;
+        skip_ = skipLeft;
         if (wanted > 0 && !finished_) {
             debt_ += wanted / channels;
         }

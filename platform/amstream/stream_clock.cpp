@@ -20,7 +20,7 @@ void StreamClock::FollowAudio(host::AudioDevice* device, const SoundtrackSource*
 
 std::uint64_t StreamClock::HeardFrames() const {
     // The soundtrack's frames still queued in the device have not been heard yet.
-    const std::uint64_t handed = source_->FramesRendered();
+    const std::uint64_t handed = source_->TimelineFrames();
     const std::uint64_t queued = device_->FramesRendered() - device_->FramesPlayed();
     return handed > queued ? handed - queued : 0;
 }

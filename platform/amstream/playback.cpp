@@ -46,9 +46,16 @@ HRESULT Playback::Run() {
     if (running_) {
         return S_OK;
     }
+    reader_->BeginUpdate();
+    if (!ran_) {
+        // The first frame is decoded before the clock starts: the first update would
+        // otherwise return late by the time its decoding took.
+        primedResult_ = reader_->NextFrame(primedFrame_);
+        primed_ = true;
+        ran_ = true;
+    }
     if (device_) {
         // Sound first, so the device has it from its first call.
-        reader_->BeginUpdate();
         reader_->ReadSoundAhead(clock_.NowMicros() + kSoundLeadMicros);
         // The device has a buffer of its own queued ahead of the listener. The soundtrack
         // joins at the listener's position by passing over that much of its start, so the
@@ -78,7 +85,14 @@ void Playback::Stop() {
 HRESULT Playback::NextFrame(DecodedFrame& out) {
     reader_->BeginUpdate();
     for (int skipped = 0;; ++skipped) {
-        const HRESULT hr = reader_->NextFrame(out);
+        HRESULT hr = S_OK;
+        if (primed_) {
+            primed_ = false;
+            hr = primedResult_;
+            out = primedFrame_;
+        } else {
+            hr = reader_->NextFrame(out);
+        }
         if (hr == MS_S_ENDOFSTREAM) {
             WaitUntil(reader_->EndMicros());
         }

@@ -54,6 +54,11 @@ class Playback {
     bool running_ = false;
     bool playing_ = false;  // the soundtrack is a source of the device
     bool clockless_ = false;
+    // The first frame, decoded by the first Run before the clock starts.
+    bool primed_ = false;
+    bool ran_ = false;
+    HRESULT primedResult_ = S_OK;
+    DecodedFrame primedFrame_;
 };
 
 }  // namespace platform::amstream

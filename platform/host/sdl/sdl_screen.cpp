@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/sdl/x11_fullscreen.h"
+
 namespace platform::host::sdl {
 namespace {
 
@@ -104,12 +106,24 @@ bool Screen::Create() {
         y = bounds.y;
         w = bounds.w;
         h = bounds.h;
-        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // On X11 the window manager is asked for full screen through the window's state
+        // before it is mapped. SDL's own full screen asks once the window is mapped and then
+        // waits up to 100 ms for the window to move and change size, which a window made at
+        // the desktop's size never does; it waits the same again when the window goes.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+        flags = SDL_WINDOW_BORDERLESS | (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     window_ = SDL_CreateWindow(state_.title.c_str(), x, y, w, h, flags);
     if (window_ == nullptr) {
         std::fprintf(stderr, "sdl host: cannot make the window: %s\n", SDL_GetError());
         return false;
+    }
+    if ((flags & SDL_WINDOW_HIDDEN) != 0) {
+        if (!MarkFullScreenBeforeMap(window_)) {
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        SDL_ShowWindow(window_);
     }
     // The software renderer works on any X server and scales pixel-exactly; a user may
     // still choose another with SDL_RENDER_DRIVER.

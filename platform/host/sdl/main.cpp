@@ -5,10 +5,14 @@
 #include "host/sdl/sdl_host.h"
 
 int main() {
-    platform::host::Install(std::make_unique<platform::host::SdlHost>());
+    auto owned = std::make_unique<platform::host::SdlHost>();
+    platform::host::SdlHost& host = *owned;
+    platform::host::Install(std::move(owned));
     const int exitCode = AfxWinMain();
-    // Close the window and the audio device before static objects are destroyed: the
-    // audio thread must not reach a source that is going away.
+    // Close the window and take every source off the audio device before static objects
+    // are destroyed: the audio thread must not reach a source that is going away. The
+    // device itself is left for the process's end to close.
+    host.LeaveAudioToProcessEnd();
     platform::host::Install(nullptr);
     return exitCode;
 }

@@ -60,6 +60,11 @@ void AudioOut::RemoveSource(AudioSource* source) {
     sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
+void AudioOut::RemoveAllSources() {
+    std::lock_guard lock(sourcesMutex_);
+    sources_.clear();
+}
+
 std::uint64_t AudioOut::FramesRendered() const {
     std::lock_guard lock(clockMutex_);
     return rendered_;

@@ -25,6 +25,8 @@ class AudioOut final : public AudioDevice {
     AudioFormat Format() const override { return format_; }
     void AddSource(AudioSource* source) override;
     void RemoveSource(AudioSource* source) override;
+    // After it returns no source is called again.
+    void RemoveAllSources();
     std::uint64_t FramesPlayed() const override;
     std::uint64_t FramesRendered() const override;
 

@@ -20,6 +20,10 @@ namespace {
 // How long a wait without any event source sleeps before giving the caller another look.
 constexpr std::uint64_t kIdleWaitMicros = 10000;
 
+// The device left open at the process's end: kept reachable and never destroyed, so that
+// its thread, running until the process is gone, only ever mixes silence into a live object.
+sdl::AudioOut* g_audioLeftOpen = nullptr;
+
 }  // namespace
 
 SdlHost::SdlHost()
@@ -28,6 +32,14 @@ SdlHost::SdlHost()
       cursor_(std::make_unique<sdl::CursorSlot>()) {}
 
 SdlHost::~SdlHost() {
+    if (leaveAudio_ && audio_) {
+        audio_->RemoveAllSources();
+        g_audioLeftOpen = audio_.release();
+        cursor_.reset();
+        events_.reset();
+        screen_.reset();
+        return;
+    }
     // The device first: its thread stops before anything else goes.
     audio_.reset();
     cursor_.reset();

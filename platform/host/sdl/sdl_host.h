@@ -53,6 +53,11 @@ class SdlHost final : public Host {
 
     AudioDevice* Audio() override;
 
+    // For the end of the process: the audio device is left open, silent, for the process's
+    // end to close, and SDL is not shut down. Closing the device waits until two buffers
+    // have drained, which nobody hears once the program is done.
+    void LeaveAudioToProcessEnd() { leaveAudio_ = true; }
+
   private:
     // Starts video and events once; false when there is no window system.
     bool VideoReady();
@@ -66,6 +71,7 @@ class SdlHost final : public Host {
 
     std::mutex audioMutex_;
     bool audioTried_ = false;
+    bool leaveAudio_ = false;
     std::unique_ptr<sdl::AudioOut> audio_;
 };
 

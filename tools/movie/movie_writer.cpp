@@ -176,7 +176,10 @@ class Writer {
         if (av_frame_get_buffer(f, 0) < 0) {
             return "out of memory";
         }
-        rgb_.resize(static_cast<std::size_t>(options_.width) * options_.height * 3);
+        // libswscale reads its source in whole vector words and may run past the last
+        // pixel; the padding keeps that read inside the buffer.
+        rgb_.resize(static_cast<std::size_t>(options_.width) * options_.height * 3 +
+                    AV_INPUT_BUFFER_PADDING_SIZE);
         sws_.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
                                   c->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr));
         if (!sws_) {

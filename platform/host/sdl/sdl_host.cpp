@@ -29,7 +29,12 @@ sdl::AudioOut* g_audioLeftOpen = nullptr;
 SdlHost::SdlHost()
     : screen_(std::make_unique<sdl::Screen>()),
       events_(std::make_unique<sdl::EventQueue>(*screen_)),
-      cursor_(std::make_unique<sdl::CursorSlot>()) {}
+      cursor_(std::make_unique<sdl::CursorSlot>()) {
+    // SIGINT and SIGTERM keep their default: they end the process. SDL would turn them into
+    // a quit event, which reaches the program as a close request, and the player drops
+    // close requests while it plays, so it could not be stopped that way.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
 
 SdlHost::~SdlHost() {
     if (leaveAudio_ && audio_) {

@@ -86,7 +86,6 @@ class HeadlessHost::VirtualAudio final : public AudioDevice {
                 mix[i] += chunk[i];
             }
         }
-        played_.reserve(played_.size() + samples);
         for (std::int32_t v : mix) {
             played_.push_back(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
         }

@@ -26,7 +26,13 @@ work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
+    # Xvfb now and then does not act on SIGTERM: a moment's grace, then SIGKILL.
     kill "$xvfb_pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -9 "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   rm -rf "$work"

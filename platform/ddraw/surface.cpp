@@ -347,37 +347,35 @@ HRESULT Surface::GetClipper(LPDIRECTDRAWCLIPPER* clipper) {
     return DD_OK;
 }
 
-Surface* Surface::FindAttached(const DDSCAPS* caps) {
-    if (back_ != nullptr && caps != nullptr && (back_->caps_ & caps->dwCaps) == caps->dwCaps) {
-        return back_;
+HRESULT Surface::FindAttached(const DDSCAPS* caps, Surface** attached) {
+    if (caps == nullptr || attached == nullptr) {
+        return DDERR_INVALIDPARAMS;
     }
-    return nullptr;
+    *attached = nullptr;
+    if (back_ == nullptr || (back_->caps_ & caps->dwCaps) != caps->dwCaps) {
+        return DDERR_NOTFOUND;
+    }
+    back_->AddRef();
+    *attached = back_;
+    return DD_OK;
 }
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS caps, LPDIRECTDRAWSURFACE* attached) {
-    if (caps == nullptr || attached == nullptr) {
-        return DDERR_INVALIDPARAMS;
+    Surface* s = nullptr;
+    const HRESULT hr = FindAttached(caps, attached ? &s : nullptr);
+    if (hr != DDERR_INVALIDPARAMS) {
+        *attached = s;
     }
-    Surface* s = FindAttached(caps);
-    *attached = s;
-    if (s == nullptr) {
-        return DDERR_NOTFOUND;
-    }
-    s->AddRef();
-    return DD_OK;
+    return hr;
 }
 
 HRESULT Surface::GetAttachedSurface(LPDDSCAPS caps, LPDIRECTDRAWSURFACE3* attached) {
-    if (caps == nullptr || attached == nullptr) {
-        return DDERR_INVALIDPARAMS;
+    Surface* s = nullptr;
+    const HRESULT hr = FindAttached(caps, attached ? &s : nullptr);
+    if (hr != DDERR_INVALIDPARAMS) {
+        *attached = s;
     }
-    Surface* s = FindAttached(caps);
-    *attached = s;
-    if (s == nullptr) {
-        return DDERR_NOTFOUND;
-    }
-    s->AddRef();
-    return DD_OK;
+    return hr;
 }
 
 HRESULT Surface::GetDDInterface(LPVOID* directDraw) {

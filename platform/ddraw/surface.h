@@ -73,7 +73,8 @@ class Surface final : public IDirectDrawSurface,
     HRESULT BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
     HRESULT BltFastImpl(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD trans);
     HRESULT FlipImpl(Surface* target);
-    Surface* FindAttached(const DDSCAPS* caps);
+    // The attached surface with the given capabilities, with a reference added.
+    HRESULT FindAttached(const DDSCAPS* caps, Surface** attached);
     bool Lost();
     bool Busy() const { return locked_ || dc_ != nullptr; }
     const Palette* EffectivePalette() const;

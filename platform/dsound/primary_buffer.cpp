@@ -1,5 +1,7 @@
 #include "dsound/primary_buffer.h"
 
+#include "dsound/wave_format.h"
+
 namespace platform::dsound {
 namespace {
 // The device's output seen as a ring of one second.
@@ -51,19 +53,7 @@ HRESULT PrimaryBuffer::GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCurso
 }
 
 HRESULT PrimaryBuffer::GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated, LPDWORD sizeWritten) {
-    if (format == nullptr && sizeWritten == nullptr) {
-        return DSERR_INVALIDPARAM;
-    }
-    if (format != nullptr) {
-        if (sizeAllocated < sizeof(WAVEFORMATEX)) {
-            return DSERR_INVALIDPARAM;
-        }
-        *format = DeviceFormat();
-    }
-    if (sizeWritten != nullptr) {
-        *sizeWritten = sizeof(WAVEFORMATEX);
-    }
-    return DS_OK;
+    return CopyWaveFormat(DeviceFormat(), format, sizeAllocated, sizeWritten);
 }
 
 HRESULT PrimaryBuffer::GetStatus(LPDWORD status) {

@@ -1,5 +1,7 @@
 #include "dsound/secondary_buffer.h"
 
+#include "dsound/wave_format.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -59,19 +61,7 @@ HRESULT SecondaryBuffer::GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCur
 
 HRESULT SecondaryBuffer::GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated,
                                    LPDWORD sizeWritten) {
-    if (format == nullptr && sizeWritten == nullptr) {
-        return DSERR_INVALIDPARAM;
-    }
-    if (format != nullptr) {
-        if (sizeAllocated < sizeof(WAVEFORMATEX)) {
-            return DSERR_INVALIDPARAM;
-        }
-        *format = format_;
-    }
-    if (sizeWritten != nullptr) {
-        *sizeWritten = sizeof(WAVEFORMATEX);
-    }
-    return DS_OK;
+    return CopyWaveFormat(format_, format, sizeAllocated, sizeWritten);
 }
 
 HRESULT SecondaryBuffer::GetStatus(LPDWORD status) {

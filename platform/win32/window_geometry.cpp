@@ -218,7 +218,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
     return wasVisible;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+namespace {
+
+// Moves `point` by the window's client origin on the screen, `sign` times.
+BOOL OffsetByClientOrigin(HWND hwnd, POINT* point, int sign) {
     if (point == nullptr) {
         return FALSE;
     }
@@ -230,26 +233,19 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
         return FALSE;
     }
     const RECT c = platform::win32::detail::ClientOnScreen(*w);
-    point->x += c.left;
-    point->y += c.top;
+    point->x += sign * c.left;
+    point->y += sign * c.top;
     return TRUE;
 }
 
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+    return OffsetByClientOrigin(hwnd, point, 1);
+}
+
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    if (point == nullptr) {
-        return FALSE;
-    }
-    if (IsDesktop(hwnd)) {
-        return TRUE;
-    }
-    const Window* w = Find(hwnd);
-    if (w == nullptr) {
-        return FALSE;
-    }
-    const RECT c = platform::win32::detail::ClientOnScreen(*w);
-    point->x -= c.left;
-    point->y -= c.top;
-    return TRUE;
+    return OffsetByClientOrigin(hwnd, point, -1);
 }
 
 HWND SetActiveWindow(HWND hwnd) {

@@ -36,6 +36,9 @@ BOOL CDemoApp::InitInstance() {
     return TRUE;
 }
 
+// Every idle spell asks the main window to play the movie. This is what starts the movie
+// over once a playback has ended: the next time the queue runs dry, UM_PLAYMOVIE arrives
+// again and PlayMovie builds a new stream from the file's beginning.
 BOOL CDemoApp::OnIdle(LONG /*lCount*/) {
     if (m_pMainWnd != nullptr) {
         m_pMainWnd->PostMessage(UM_PLAYMOVIE, 0, 0);

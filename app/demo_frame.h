@@ -1,5 +1,11 @@
 // The main window: centred, at least 640 x 480 of client area, an invisible cursor over
 // it, a released mouse button as the stop request, and the movie playback it drives.
+// Its handlers live in three files:
+//   demo_frame.cpp       constructor, message map, OnPaint, OnGetMinMaxInfo, the button
+//                        handlers (the stop request) and OnSetCursor (the blank cursor)
+//   frame_lifecycle.cpp  OnCreate (COM and the media engine start) and OnClose (their stop)
+//   play_movie.cpp       DefWindowProc (UM_PLAYMOVIE, UM_FRAMETICK), PlayMovie and the
+//                        per-frame PumpPendingMessages
 #pragma once
 
 #include "afx/afxwin.h"

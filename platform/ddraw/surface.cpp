@@ -246,7 +246,10 @@ HRESULT Surface::GetDC(HDC* dc) {
     target.redMask = format_.RedMask();
     target.greenMask = format_.GreenMask();
     target.blueMask = format_.BlueMask();
-    target.colors = format_.kind == PixelKind::kIndexed8 ? PaletteColors() : nullptr;
+    if (format_.kind == PixelKind::kIndexed8) {
+        std::copy_n(PaletteColors(), dcColors_.size(), dcColors_.begin());
+        target.colors = dcColors_.data();
+    }
     dc_ = win32::CreateTargetDC(target);
     if (dc_ == nullptr) {
         return DDERR_CANTCREATEDC;

@@ -192,6 +192,27 @@ TEST_F(SurfaceTest, DeviceContextDrawsIntoTheSurfaceOnceAtATime) {
     EXPECT_EQ(platform::win32::LiveDeviceContexts(), 0);
 }
 
+TEST_F(SurfaceTest, DeviceContextKeepsItsColoursWhenThePaletteGoes) {
+    MachineConfig config;
+    config.modes = {{640, 480, 8}};
+    NewMachine(config);
+    FullScreen(640, 480, 8);
+    PALETTEENTRY entries[256] = {};
+    entries[7] = {10, 20, 30, 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(DD()->CreatePalette(DDPCAPS_8BIT, entries, &palette, nullptr), DD_OK);
+    auto s = Offscreen(2, 1);
+    ASSERT_EQ(s->SetPalette(palette), DD_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    ASSERT_EQ(s->SetPalette(nullptr), DD_OK);
+    EXPECT_EQ(palette->Release(), 0u);  // freed while the context is out
+    SetPixel(dc, 1, 0, RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(10, 20, 30));
+    ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(Pixel(s.get(), 1, 0), 7u);
+}
+
 TEST_F(SurfaceTest, FlippingChainGivesItsBackBufferAndSwaps) {
     FullScreen(640, 480, 32);
     IDirectDrawSurface3* front = nullptr;

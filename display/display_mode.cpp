@@ -151,10 +151,14 @@ HRESULT DisplaySetMode(int bFullScreen, int nWidth, int nHeight, int bHighColor,
         ddsd.dwFlags = DDSD_CAPS;
         ddsd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     }
-    hr = g_pDD->CreateSurface(&ddsd, &g_pPrimary, nullptr);
+    // Made aside: a screen still set up keeps its primary surface when no second one can
+    // be had, so that closing it still releases it.
+    IDirectDrawSurface* pPrimary = nullptr;
+    hr = g_pDD->CreateSurface(&ddsd, &pPrimary, nullptr);
     if (hr != DD_OK) {
         return hr;
     }
+    g_pPrimary = pPrimary;
     g_pPrimary->QueryInterface(IID_IDirectDrawSurface3, reinterpret_cast<void**>(&g_pPrimary3));
 
     const HRESULT hrBack = MakeBackSurface(bFullScreen, nWidth, nHeight);

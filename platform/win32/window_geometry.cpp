@@ -98,6 +98,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    if (!(flags & SWP_NOSIZE)) {
+        ApplySizeLimits(hwnd, cx, cy);
+        w = Find(hwnd);
+        if (w == nullptr) {
+            return FALSE;
+        }
+    }
     const RECT oldRect = w->rect;
     const int oldClientW = ClientWidth(*w);
     const int oldClientH = ClientHeight(*w);

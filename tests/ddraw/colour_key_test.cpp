@@ -6,7 +6,6 @@
 namespace kel::test {
 namespace {
 
-using platform::host::MachineConfig;
 using platform::host::Rgb16Layout;
 
 class ColourKeyTest : public DDrawTest {};
@@ -32,11 +31,7 @@ TEST_F(ColourKeyTest, AllBitsSetKeySkipsWhiteAtEveryDepth) {
     constexpr std::uint32_t kFillerXrgb = 0x00ABCDEF;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MachineConfig config;
-        config.modes = {{640, 480, c.bits}};
-        config.highColorLayout = c.layout;
-        NewMachine(config);
-        FullScreen(640, 480, c.bits);
+        FullScreenOnly(c.bits, c.layout);
 
         // Columns: all bits set, white through GDI, a colour.
         auto src = Offscreen(3, 1);

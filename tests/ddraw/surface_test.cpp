@@ -5,7 +5,6 @@
 namespace kel::test {
 namespace {
 
-using platform::host::MachineConfig;
 using platform::host::Rgb16Layout;
 
 class SurfaceTest : public DDrawTest {};
@@ -26,11 +25,7 @@ TEST_F(SurfaceTest, LockDescribesTheDisplayFormatOfEachDepthAndLayout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
-        MachineConfig config;
-        config.modes = {{640, 480, c.bits}};
-        config.highColorLayout = c.layout;
-        NewMachine(config);
-        FullScreen(640, 480, c.bits);
+        FullScreenOnly(c.bits, c.layout);
         auto s = Offscreen(33, 7);
         DDSURFACEDESC d = Description();
         ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
@@ -193,10 +188,7 @@ TEST_F(SurfaceTest, DeviceContextDrawsIntoTheSurfaceOnceAtATime) {
 }
 
 TEST_F(SurfaceTest, DeviceContextKeepsItsColoursWhenThePaletteGoes) {
-    MachineConfig config;
-    config.modes = {{640, 480, 8}};
-    NewMachine(config);
-    FullScreen(640, 480, 8);
+    FullScreenOnly(8);
     PALETTEENTRY entries[256] = {};
     entries[7] = {10, 20, 30, 0};
     IDirectDrawPalette* palette = nullptr;

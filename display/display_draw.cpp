@@ -1,5 +1,7 @@
 #include "display/display_draw.h"
 
+#include <cstring>
+
 #include "display/display.h"
 #include "image/dib.h"
 
@@ -54,4 +56,19 @@ CDib* DisplayCopyImage(CDib* pDib) {
     }
     pCopy->Paste(pDib, 0, 0, 0);
     return pCopy;
+}
+
+HRESULT DisplayCreateOffscreen(int nWidth, int nHeight, DWORD dwCaps, DDSURFACEDESC& ddsd,
+                               IDirectDrawSurface** ppSurface) {
+    std::memset(&ddsd, 0, sizeof(ddsd));
+    ddsd.dwSize = sizeof(ddsd);
+    ddsd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    ddsd.dwWidth = static_cast<DWORD>(nWidth);
+    ddsd.dwHeight = static_cast<DWORD>(nHeight);
+    ddsd.ddsCaps.dwCaps = dwCaps;
+    const HRESULT hr = g_pDD->CreateSurface(&ddsd, ppSurface, nullptr);
+    if (hr != DD_OK) {
+        *ppSurface = nullptr;
+    }
+    return hr;
 }

@@ -1,5 +1,5 @@
-// Steps shared by the background and the registry: drawing an image into a surface and
-// the DirectDraw palette of an 8-bit image.
+// Steps shared by the background, the registry and the mode set-up: drawing an image into
+// a surface, the DirectDraw palette of an 8-bit image, and off-screen surfaces.
 #pragma once
 
 #include "ddraw/ddraw.h"
@@ -18,3 +18,9 @@ void DisplayMakePalette(CDib* pDib);
 // A copy of the image made as the display keeps its images (a 16-bit image at 32 bits);
 // null when it cannot be created.
 CDib* DisplayCopyImage(CDib* pDib);
+
+// Creates an off-screen surface of that size with the capabilities given, from a
+// description filled here (and kept in `ddsd`). Returns CreateSurface's result; the
+// surface is null when it failed.
+HRESULT DisplayCreateOffscreen(int nWidth, int nHeight, DWORD dwCaps, DDSURFACEDESC& ddsd,
+                               IDirectDrawSurface** ppSurface);

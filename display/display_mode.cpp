@@ -67,14 +67,10 @@ HRESULT MakeBackSurface(int bFullScreen, int nWidth, int nHeight) {
         DDSCAPS ddscaps = {DDSCAPS_BACKBUFFER};
         return g_pPrimary3->GetAttachedSurface(&ddscaps, &g_pBack3);
     }
-    DDSURFACEDESC ddsd{};
-    ddsd.dwSize = sizeof(ddsd);
-    ddsd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    ddsd.dwWidth = static_cast<DWORD>(nWidth);
-    ddsd.dwHeight = static_cast<DWORD>(nHeight);
-    ddsd.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    DDSURFACEDESC ddsd;
     IDirectDrawSurface* pBack = nullptr;
-    const HRESULT hr = g_pDD->CreateSurface(&ddsd, &pBack, nullptr);
+    const HRESULT hr =
+        DisplayCreateOffscreen(nWidth, nHeight, DDSCAPS_OFFSCREENPLAIN, ddsd, &pBack);
     if (hr == DD_OK) {
         pBack->QueryInterface(IID_IDirectDrawSurface3, reinterpret_cast<void**>(&g_pBack3));
         pBack->Release();
@@ -151,10 +147,14 @@ HRESULT DisplaySetMode(int bFullScreen, int nWidth, int nHeight, int bHighColor,
         ddsd.dwFlags = DDSD_CAPS;
         ddsd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     }
-    hr = g_pDD->CreateSurface(&ddsd, &g_pPrimary, nullptr);
+    // Made aside: a screen still set up keeps its primary surface when no second one can
+    // be had, so that closing it still releases it.
+    IDirectDrawSurface* pPrimary = nullptr;
+    hr = g_pDD->CreateSurface(&ddsd, &pPrimary, nullptr);
     if (hr != DD_OK) {
         return hr;
     }
+    g_pPrimary = pPrimary;
     g_pPrimary->QueryInterface(IID_IDirectDrawSurface3, reinterpret_cast<void**>(&g_pPrimary3));
 
     const HRESULT hrBack = MakeBackSurface(bFullScreen, nWidth, nHeight);

@@ -6,20 +6,6 @@
 
 namespace {
 
-IDirectDrawSurface* CreateOffscreen(int nWidth, int nHeight, DWORD dwCaps, DDSURFACEDESC& ddsd) {
-    std::memset(&ddsd, 0, sizeof(ddsd));
-    ddsd.dwSize = sizeof(ddsd);
-    ddsd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    ddsd.dwWidth = static_cast<DWORD>(nWidth);
-    ddsd.dwHeight = static_cast<DWORD>(nHeight);
-    ddsd.ddsCaps.dwCaps = dwCaps;
-    IDirectDrawSurface* pSurface = nullptr;
-    if (g_pDD->CreateSurface(&ddsd, &pSurface, nullptr) != DD_OK) {
-        return nullptr;
-    }
-    return pSurface;
-}
-
 // The key colour as the surface's own pixel value: the colour is written to the top-left
 // pixel through GDI, read back raw through a lock, and the pixel given its colour again.
 // False when the surface cannot be locked.
@@ -63,12 +49,10 @@ int DisplayCreateSurface(CDib* pDib, COLORREF crColorKey) {
     const int nWidth = pDib->GetWidth();
     const int nHeight = pDib->GetHeight();
     DDSURFACEDESC ddsd;
-    IDirectDrawSurface* pSurface = CreateOffscreen(nWidth, nHeight, DDSCAPS_OFFSCREENPLAIN, ddsd);
-    if (pSurface == nullptr) {
-        pSurface =
-            CreateOffscreen(nWidth, nHeight, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, ddsd);
-    }
-    if (pSurface == nullptr) {
+    IDirectDrawSurface* pSurface = nullptr;
+    if (DisplayCreateOffscreen(nWidth, nHeight, DDSCAPS_OFFSCREENPLAIN, ddsd, &pSurface) != DD_OK &&
+        DisplayCreateOffscreen(nWidth, nHeight, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY, ddsd,
+                               &pSurface) != DD_OK) {
         return -1;
     }
     // An entry whose image cannot be kept could never be rebuilt after a loss.

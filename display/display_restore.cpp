@@ -25,18 +25,28 @@ void DisplayRestoreSurfaces() {
     }
     for (int i = 1; i < g_pSurfaceSlots->GetSize(); ++i) {
         auto* pSlot = static_cast<SurfaceSlot*>(g_pSurfaceSlots->GetAt(i));
-        if (pSlot == nullptr || pSlot->pSurface->IsLost() == DD_OK) {
+        if (pSlot == nullptr) {
             continue;
         }
-        if (pSlot->pSurface->Restore() != DD_OK) {
+        // An entry registered without a surface is rebuilt like one that cannot be
+        // restored; one without an image can be neither rebuilt nor refilled.
+        const bool bNoSurface = pSlot->pSurface == nullptr;
+        if (!bNoSurface && pSlot->pSurface->IsLost() == DD_OK) {
+            continue;
+        }
+        if (bNoSurface || pSlot->pSurface->Restore() != DD_OK) {
             // Rebuilt from its image, under the same slot number.
-            const int nNew = DisplayCreateSurface(pSlot->pDib, pSlot->crColorKey);
+            const int nNew =
+                pSlot->pDib != nullptr ? DisplayCreateSurface(pSlot->pDib, pSlot->crColorKey) : -1;
             if (nNew == -1) {
                 continue;
             }
             DisplayFreeSurface(i);
             DisplayMoveSurface(i, nNew);
             pSlot = static_cast<SurfaceSlot*>(g_pSurfaceSlots->GetAt(i));
+        }
+        if (pSlot->pDib == nullptr) {
+            continue;
         }
         const HRESULT hr = DisplayDrawImage(pSlot->pSurface, pSlot->pDib);
         if (hr != DD_OK) {

@@ -204,30 +204,14 @@ void CDib::Free() {
 }
 
 void CDib::Destroy() {
-    if (m_hBitmap) {
-        DeleteObject(m_hBitmap);
-        m_hBitmap = nullptr;
-        m_pBits = nullptr;
-    }
-    if (m_bOwnPalette) {
-        if (m_pPalette) {
-            delete m_pPalette;
-            m_pPalette = nullptr;
-        }
-    } else if (m_bSharedPaletteOwner && g_pSharedPalette) {
+    // The shared palette goes with the image that made it; the rest as Free releases it.
+    if (!m_bOwnPalette && m_bSharedPaletteOwner && g_pSharedPalette) {
         delete g_pSharedPalette;
         g_pSharedPalette = nullptr;
         g_bSharedPalette = 0;
         m_bSharedPaletteOwner = 0;
     }
-    if (m_hInfo) {
-        GlobalFree(m_hInfo);
-        m_hInfo = nullptr;
-    }
-    if (m_pLockedDib) {
-        GlobalUnlock(m_pLockedDib->m_hInfo);
-        m_pLockedDib = nullptr;
-    }
+    Free();
     --g_nDibCount;
     if (g_nDibCount == 0 && g_hImageLibrary) {
         FreeLibrary(g_hImageLibrary);

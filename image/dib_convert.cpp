@@ -83,6 +83,21 @@ Rule RuleFor(int dstBits, int srcBits) {
     }
 }
 
+Area AreaBetween(std::uint8_t* dst, const BITMAPINFOHEADER* dh, std::int64_t x, std::int64_t y,
+                 const std::uint8_t* src, const BITMAPINFOHEADER* sh, std::int64_t left,
+                 std::int64_t bottom, std::int64_t width, std::int64_t height) {
+    const std::int64_t dstStride = Stride(dh->biWidth, dh->biBitCount);
+    const std::int64_t srcStride = Stride(sh->biWidth, sh->biBitCount);
+    return Area{
+        dst + (dh->biHeight - height - y) * dstStride + x * BytesPerPixel(dh->biBitCount),
+        dstStride,
+        src + (sh->biHeight - bottom) * srcStride + left * BytesPerPixel(sh->biBitCount),
+        srcStride,
+        width,
+        height,
+    };
+}
+
 void RunRule(Rule rule, const Area& a, int dstBits, const RGBQUAD* colors, int transparent,
              bool layout565) {
     const auto key = static_cast<std::uint8_t>(transparent & 0xFF);

@@ -33,16 +33,8 @@ void PasteWhole(CDib& dst, BITMAPINFOHEADER* dh, const CDib& src, const BITMAPIN
     if (rule == dib::Rule::kNone) {
         return;
     }
-    const std::int64_t dstStride = dib::Stride(dh->biWidth, dstBits);
-    const dib::Area area{
-        dst.m_pBits + (dh->biHeight - sh->biHeight - y) * dstStride +
-            x * dib::BytesPerPixel(dstBits),
-        dstStride,
-        src.m_pBits,
-        dib::Stride(sh->biWidth, srcBits),
-        sh->biWidth,
-        sh->biHeight,
-    };
+    const dib::Area area = dib::AreaBetween(dst.m_pBits, dh, x, y, src.m_pBits, sh, 0, sh->biHeight,
+                                            sh->biWidth, sh->biHeight);
     if (rule == dib::Rule::kIndexCopy) {
         ReplacePalette(dst, dh, sh);
     }

@@ -84,17 +84,8 @@ void Transfer(CDib& dst, BITMAPINFOHEADER* dh, const CDib& src, const BITMAPINFO
     if (rule == dib::Rule::kNone) {
         return;
     }
-    const std::int64_t dstStride = dib::Stride(dh->biWidth, dstBits);
-    const std::int64_t srcStride = dib::Stride(sh->biWidth, srcBits);
-    const dib::Area area{
-        dst.m_pBits + (dh->biHeight - c.height - c.y) * dstStride +
-            c.x * dib::BytesPerPixel(dstBits),
-        dstStride,
-        src.m_pBits + (sh->biHeight - c.bottom) * srcStride + c.left * dib::BytesPerPixel(srcBits),
-        srcStride,
-        c.width,
-        c.height,
-    };
+    const dib::Area area = dib::AreaBetween(dst.m_pBits, dh, c.x, c.y, src.m_pBits, sh, c.left,
+                                            c.bottom, c.width, c.height);
     const RGBQUAD* colors = srcBits == 8 ? dib::ColorTable(sh) : nullptr;
     // Only the colour table: the palette object stays as it was.
     if (rule == dib::Rule::kIndexCopy) {

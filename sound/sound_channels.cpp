@@ -60,9 +60,13 @@ CSoundChannels::~CSoundChannels() {
 }
 
 void CSoundChannels::Open(HWND hWnd, int nChannels, IDirectSound* pDirectSound) {
+    if (m_bOpen) {
+        ReleaseAll();
+    }
     m_bOpen = FALSE;
     m_nPending = 0;
-    m_nChannels = nChannels;
+    // No channel is valid until the set is open.
+    m_nChannels = 0;
 
     // No channels, or so many that the record table's size overflows, is a table that
     // cannot be had: a short table would be written beyond its end.
@@ -114,6 +118,7 @@ void CSoundChannels::Open(HWND hWnd, int nChannels, IDirectSound* pDirectSound) 
     for (int i = 0; i < nChannels; ++i) {
         m_ppBuffers[i] = nullptr;
     }
+    m_nChannels = nChannels;
     m_bOpen = TRUE;
 }
 
@@ -121,6 +126,13 @@ void CSoundChannels::Close() {
     if (!m_bOpen) {
         return;
     }
+    ReleaseAll();
+    m_bOpen = FALSE;
+    DeleteCriticalSection(&m_csLock);
+    std::memset(&m_csLock, 0, sizeof m_csLock);
+}
+
+void CSoundChannels::ReleaseAll() {
     for (int i = 0; i < m_nChannels; ++i) {
         if (m_ppBuffers[i] != nullptr) {
             StopChannel(i, TRUE, TRUE);
@@ -142,9 +154,6 @@ void CSoundChannels::Close() {
         free(m_pChannelRecords);
         m_pChannelRecords = nullptr;
     }
-    m_bOpen = FALSE;
-    DeleteCriticalSection(&m_csLock);
-    std::memset(&m_csLock, 0, sizeof m_csLock);
 }
 
 BOOL CSoundChannels::IsValidChannel(int nChannel) {

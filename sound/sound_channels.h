@@ -20,6 +20,7 @@ class CSoundChannels {
     CSoundChannels& operator=(const CSoundChannels&) = delete;
 
     // The outcome is m_bOpen. With pDirectSound NULL the set creates its own DirectSound.
+    // Opening an open set first gives up what the earlier Open holds.
     void Open(HWND hWnd, int nChannels, IDirectSound* pDirectSound);
     void Close();
     void StopChannel(int nChannel, BOOL bRelease, BOOL bWait);
@@ -36,4 +37,9 @@ class CSoundChannels {
     IDirectSound* m_pDirectSound = nullptr;
     int m_nChannels = 0;
     IDirectSoundBuffer** m_ppBuffers = nullptr;
+
+  private:
+    // Stops and releases every filled channel, the primary buffer, an own DirectSound
+    // object and both tables; the lock stays.
+    void ReleaseAll();
 };

@@ -88,7 +88,7 @@ void CopyGeneral(const View& dst, const Rect& clip, const View& src, const std::
         std::uint8_t* d = Row(dst, y) + static_cast<std::ptrdiff_t>(clip.left) * dstBytes;
         for (int i = 0; i < clip.Width(); ++i, d += dstBytes) {
             std::uint32_t v = ReadPixel(s + columns[static_cast<std::size_t>(i)], srcKind);
-            if (key.enabled && v >= key.low && v <= key.high) {
+            if (key.Matches(v)) {
                 continue;
             }
             if (convert) {

@@ -29,10 +29,22 @@ struct Rect {
     bool Empty() const { return right <= left || bottom <= top; }
 };
 
+// Compared within the source format's colour bits: a key with all bits set matches the
+// format's white whatever its unused bits hold, at every depth.
 struct SourceKey {
     bool enabled = false;
     std::uint32_t low = 0;
     std::uint32_t high = 0;
+    std::uint32_t mask = 0;
+
+    static SourceKey Within(const PixelFormat& format, std::uint32_t low, std::uint32_t high) {
+        const std::uint32_t mask = format.ColourMask();
+        return {true, low & mask, high & mask, mask};
+    }
+    bool Matches(std::uint32_t value) const {
+        const std::uint32_t colour = value & mask;
+        return enabled && colour >= low && colour <= high;
+    }
 };
 
 // Copies `from` of `src` to `to` of `dst`, scaling each axis by to / from with the nearest

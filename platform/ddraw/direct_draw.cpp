@@ -171,7 +171,10 @@ HRESULT DirectDraw::RestoreDisplayMode() {
     if (modeSet_) {
         modeSet_ = false;
         ++modeGeneration_;
-        host::Current().LeaveExclusiveMode();
+        // A host uninstalled first has taken its display with it.
+        if (host::Installed()) {
+            host::Current().LeaveExclusiveMode();
+        }
         win32::SetScreenBitsPerPixel(savedScreenBits_);
     }
     return DD_OK;

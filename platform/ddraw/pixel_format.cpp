@@ -75,6 +75,10 @@ DWORD PixelFormat::ValueMask() const {
     return bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
 }
 
+DWORD PixelFormat::ColourMask() const {
+    return kind == PixelKind::kIndexed8 ? 0xFFu : RedMask() | GreenMask() | BlueMask();
+}
+
 void PixelFormat::Describe(DDPIXELFORMAT& out) const {
     std::memset(&out, 0, sizeof out);
     out.dwSize = sizeof(DDPIXELFORMAT);

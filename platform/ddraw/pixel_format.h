@@ -22,6 +22,8 @@ struct PixelFormat {
     DWORD BlueMask() const;
     // All bits of a pixel value.
     DWORD ValueMask() const;
+    // The bits that carry colour: the palette index, or the red, green and blue fields.
+    DWORD ColourMask() const;
     void Describe(DDPIXELFORMAT& out) const;
     bool operator==(const PixelFormat&) const = default;
 };

@@ -35,6 +35,20 @@ void Exchange(T*& slot, T* incoming) {
     slot = incoming;
 }
 
+// Hands out what the surface holds with a reference added, or `none` when it holds nothing.
+template <typename T, typename Out>
+HRESULT HandOut(T* held, Out** out, HRESULT none) {
+    if (out == nullptr) {
+        return DDERR_INVALIDPARAMS;
+    }
+    *out = held;
+    if (held == nullptr) {
+        return none;
+    }
+    held->AddRef();
+    return DD_OK;
+}
+
 }  // namespace
 
 Surface::Surface(DirectDraw* owner, int width, int height, PixelFormat format, DWORD caps,
@@ -246,7 +260,10 @@ HRESULT Surface::GetDC(HDC* dc) {
     target.redMask = format_.RedMask();
     target.greenMask = format_.GreenMask();
     target.blueMask = format_.BlueMask();
-    target.colors = format_.kind == PixelKind::kIndexed8 ? PaletteColors() : nullptr;
+    if (format_.kind == PixelKind::kIndexed8) {
+        std::copy_n(PaletteColors(), dcColors_.size(), dcColors_.begin());
+        target.colors = dcColors_.data();
+    }
     dc_ = win32::CreateTargetDC(target);
     if (dc_ == nullptr) {
         return DDERR_CANTCREATEDC;
@@ -312,15 +329,7 @@ HRESULT Surface::SetPalette(LPDIRECTDRAWPALETTE palette) {
 }
 
 HRESULT Surface::GetPalette(LPDIRECTDRAWPALETTE* palette) {
-    if (palette == nullptr) {
-        return DDERR_INVALIDPARAMS;
-    }
-    *palette = palette_;
-    if (palette_ == nullptr) {
-        return DDERR_NOPALETTEATTACHED;
-    }
-    palette_->AddRef();
-    return DD_OK;
+    return HandOut(palette_, palette, DDERR_NOPALETTEATTACHED);
 }
 
 HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
@@ -336,15 +345,7 @@ HRESULT Surface::SetClipper(LPDIRECTDRAWCLIPPER clipper) {
 }
 
 HRESULT Surface::GetClipper(LPDIRECTDRAWCLIPPER* clipper) {
-    if (clipper == nullptr) {
-        return DDERR_INVALIDPARAMS;
-    }
-    *clipper = clipper_;
-    if (clipper_ == nullptr) {
-        return DDERR_NOCLIPPERATTACHED;
-    }
-    clipper_->AddRef();
-    return DD_OK;
+    return HandOut(clipper_, clipper, DDERR_NOCLIPPERATTACHED);
 }
 
 HRESULT Surface::FindAttached(const DDSCAPS* caps, Surface** attached) {

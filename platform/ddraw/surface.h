@@ -97,6 +97,9 @@ class Surface final : public IDirectDrawSurface,
     std::uint64_t generation_;
     bool locked_ = false;
     HDC dc_ = nullptr;
+    // The colours an 8-bit surface's device context draws with, taken when it is made:
+    // the palette may be changed or freed while the context is out.
+    std::array<RGBQUAD, 256> dcColors_{};
     bool srcKeySet_ = false;
     DDCOLORKEY srcKey_{};
     bool destKeySet_ = false;

@@ -33,8 +33,8 @@ Surface* Impl(IDirectDrawSurface3* s) {
     return s == nullptr ? nullptr : dynamic_cast<Surface*>(s);
 }
 
-SourceKey KeyFrom(const DDCOLORKEY& k) {
-    return {true, k.dwColorSpaceLowValue, k.dwColorSpaceHighValue};
+SourceKey KeyFrom(const DDCOLORKEY& k, const PixelFormat& sourceFormat) {
+    return SourceKey::Within(sourceFormat, k.dwColorSpaceLowValue, k.dwColorSpaceHighValue);
 }
 
 }  // namespace
@@ -102,12 +102,12 @@ HRESULT Surface::BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DW
     }
     SourceKey key;
     if (flags & DDBLT_KEYSRCOVERRIDE) {
-        key = KeyFrom(fx->ddckSrcColorkey);
+        key = KeyFrom(fx->ddckSrcColorkey, source->format_);
     } else if (flags & DDBLT_KEYSRC) {
         if (!source->srcKeySet_) {
             return DDERR_NOCOLORKEY;
         }
-        key = KeyFrom(source->srcKey_);
+        key = KeyFrom(source->srcKey_, source->format_);
     }
     Transfer(AsView(), to, clip, source->AsView(), from, key);
     PresentIfVisible();
@@ -155,7 +155,7 @@ HRESULT Surface::BltFastImpl(DWORD x, DWORD y, Surface* source, LPRECT sourceRec
         if (!source->srcKeySet_) {
             return DDERR_NOCOLORKEY;
         }
-        key = KeyFrom(source->srcKey_);
+        key = KeyFrom(source->srcKey_, source->format_);
     }
     Transfer(AsView(), to, to, source->AsView(), from, key);
     PresentIfVisible();

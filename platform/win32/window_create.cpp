@@ -44,6 +44,25 @@ RECT InitialRect(int x, int y, int width, int height) {
     return RECT{x, y, x + width, y + height};
 }
 
+// The size limits are asked for first of all, as the window is given its size. False
+// when the window went meanwhile.
+bool LimitInitialSize(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    int width = w->rect.right - w->rect.left;
+    int height = w->rect.bottom - w->rect.top;
+    ApplySizeLimits(hwnd, width, height);
+    w = Find(hwnd);
+    if (w == nullptr) {
+        return false;
+    }
+    w->rect.right = w->rect.left + width;
+    w->rect.bottom = w->rect.top + height;
+    return true;
+}
+
 }  // namespace
 
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -98,6 +117,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     SetLiveHandle(hwnd, true);
     if (t.createHook) {
         t.createHook(hwnd);
+    }
+    if (!LimitInitialSize(hwnd)) {
+        return nullptr;
     }
 
     CREATESTRUCTA cs{

@@ -38,7 +38,11 @@ void SetVisible(HWND hwnd, bool visible) {
 
 }  // namespace
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+namespace {
+
+// Gives `rect` the desktop's rectangle, or `of(window)` for another window.
+template <typename F>
+BOOL ReadRect(HWND hwnd, LPRECT rect, F of) {
     if (rect == nullptr) {
         return FALSE;
     }
@@ -51,26 +55,21 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *rect = w->rect;
+    *rect = of(*w);
     return TRUE;
 }
 
+}  // namespace
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    return ReadRect(hwnd, rect, [](const Window& w) { return w.rect; });
+}
+
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    if (rect == nullptr) {
-        return FALSE;
-    }
-    if (IsDesktop(hwnd)) {
-        *rect = platform::win32::detail::DesktopRect();
-        return TRUE;
-    }
-    const Window* w = Find(hwnd);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = RECT{0, 0, platform::win32::detail::ClientWidth(*w),
-                 platform::win32::detail::ClientHeight(*w)};
-    return TRUE;
+    return ReadRect(hwnd, rect, [](const Window& w) {
+        return RECT{0, 0, platform::win32::detail::ClientWidth(w),
+                    platform::win32::detail::ClientHeight(w)};
+    });
 }
 
 // This window system draws no menu bars, so the menu flag changes nothing.
@@ -97,6 +96,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (w == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        ApplySizeLimits(hwnd, cx, cy);
+        w = Find(hwnd);
+        if (w == nullptr) {
+            return FALSE;
+        }
     }
     const RECT oldRect = w->rect;
     const int oldClientW = ClientWidth(*w);

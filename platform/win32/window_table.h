@@ -79,6 +79,10 @@ void InvalidateAll(Window& w, bool erase);
 // After a window has become visible: the cursor over it may need to change.
 void RefreshPointer(HWND hwnd);
 
+// Holds an outer size to the limits the window's procedure gives for WM_GETMINMAXINFO
+// (overlapped windows and those with a sizing border; others are left as asked).
+void ApplySizeLimits(HWND hwnd, int& width, int& height);
+
 // Calls the window's procedure (nothing for a handle that names no window).
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The first visible window (matching the filter, if any) that needs painting.

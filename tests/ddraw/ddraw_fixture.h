@@ -64,6 +64,16 @@ class DDrawTest : public HeadlessTest {
         ASSERT_EQ(DD()->SetDisplayMode(width, height, bits, 0, 0), DD_OK);
     }
 
+    // A new machine that offers only 640 x 480 at `bits`, taken full screen.
+    void FullScreenOnly(int bits,
+                        platform::host::Rgb16Layout layout = platform::host::Rgb16Layout::k565) {
+        platform::host::MachineConfig config;
+        config.modes = {{640, 480, bits}};
+        config.highColorLayout = layout;
+        NewMachine(config);
+        FullScreen(640, 480, bits);
+    }
+
     void Windowed() { ASSERT_EQ(DD()->SetCooperativeLevel(FakeWindow(), DDSCL_NORMAL), DD_OK); }
 
     static HWND FakeWindow() { return reinterpret_cast<HWND>(0x1234); }

@@ -100,6 +100,24 @@ TEST_F(DirectDrawObjectTest, ReleasingDirectDrawGivesTheDisplayBack) {
     EXPECT_FALSE(Host().InExclusiveMode());
 }
 
+TEST_F(DirectDrawObjectTest, ReleasedAfterTheHostIsGoneWithoutAborting) {
+    const int desktopBits = platform::win32::ScreenBitsPerPixel();
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(FakeWindow(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 16), DD_OK);
+    DDSURFACEDESC d = Description();
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+    platform::host::Install(nullptr);
+    primary->Release();
+    dd->Release();
+    EXPECT_EQ(platform::com::LiveObjects("ddraw"), 0);
+    EXPECT_EQ(platform::win32::ScreenBitsPerPixel(), desktopBits);
+}
+
 std::vector<std::string> Enumerate(IDirectDraw2* dd, DWORD flags, int w, int h, int bits,
                                    int stopAfter = 1000) {
     struct Context {

@@ -79,11 +79,7 @@ class PresentTest : public DDrawTest, public ::testing::WithParamInterface<Prese
 
 TEST_P(PresentTest, PrimaryReachesTheHostAsXrgb) {
     const PresentCase& c = GetParam();
-    MachineConfig config;
-    config.modes = {{640, 480, c.bits}};
-    config.highColorLayout = c.layout;
-    Machine(config);
-    FullScreen(640, 480, c.bits);
+    FullScreenOnly(c.bits, c.layout);
     auto primary = Primary(false);
     if (c.bits == 8) {
         PALETTEENTRY entries[256] = {};

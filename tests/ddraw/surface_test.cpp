@@ -5,7 +5,6 @@
 namespace kel::test {
 namespace {
 
-using platform::host::MachineConfig;
 using platform::host::Rgb16Layout;
 
 class SurfaceTest : public DDrawTest {};
@@ -26,11 +25,7 @@ TEST_F(SurfaceTest, LockDescribesTheDisplayFormatOfEachDepthAndLayout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
-        MachineConfig config;
-        config.modes = {{640, 480, c.bits}};
-        config.highColorLayout = c.layout;
-        NewMachine(config);
-        FullScreen(640, 480, c.bits);
+        FullScreenOnly(c.bits, c.layout);
         auto s = Offscreen(33, 7);
         DDSURFACEDESC d = Description();
         ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
@@ -190,6 +185,24 @@ TEST_F(SurfaceTest, DeviceContextDrawsIntoTheSurfaceOnceAtATime) {
     ASSERT_EQ(s->GetDC(&dc), DD_OK);
     s.reset();  // a context still out goes with its surface
     EXPECT_EQ(platform::win32::LiveDeviceContexts(), 0);
+}
+
+TEST_F(SurfaceTest, DeviceContextKeepsItsColoursWhenThePaletteGoes) {
+    FullScreenOnly(8);
+    PALETTEENTRY entries[256] = {};
+    entries[7] = {10, 20, 30, 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(DD()->CreatePalette(DDPCAPS_8BIT, entries, &palette, nullptr), DD_OK);
+    auto s = Offscreen(2, 1);
+    ASSERT_EQ(s->SetPalette(palette), DD_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    ASSERT_EQ(s->SetPalette(nullptr), DD_OK);
+    EXPECT_EQ(palette->Release(), 0u);  // freed while the context is out
+    SetPixel(dc, 1, 0, RGB(10, 20, 30));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(10, 20, 30));
+    ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(Pixel(s.get(), 1, 0), 7u);
 }
 
 TEST_F(SurfaceTest, FlippingChainGivesItsBackBufferAndSwaps) {

@@ -1,3 +1,4 @@
+#include "com/com.h"
 #include "display_fixture.h"
 #include "fault/fault.h"
 
@@ -171,6 +172,22 @@ TEST_F(DisplayModeTest, MissingBackSurfaceIsReportedButTheSetUpGoesOn) {
     EXPECT_EQ(g_nDisplayFlags & DF_SCREENCLOSED, 0);
     EXPECT_EQ(g_nScreenHeight, 480);
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DisplayModeTest, SettingUpAScreenStillSetUpFailsAndKeepsIt) {
+    for (int bFullScreen : {1, 0}) {
+        SCOPED_TRACE(bFullScreen);
+        Machine({});
+        Open();
+        ASSERT_EQ(DisplaySetMode(bFullScreen, 640, 480, 1, 32), DD_OK);
+        IDirectDrawSurface* pPrimary = g_pPrimary;
+        IDirectDrawSurface3* pPrimary3 = g_pPrimary3;
+        EXPECT_EQ(DisplaySetMode(bFullScreen, 640, 480, 1, 32), DDERR_PRIMARYSURFACEALREADYEXISTS);
+        EXPECT_EQ(g_pPrimary, pPrimary);
+        EXPECT_EQ(g_pPrimary3, pPrimary3);
+        DisplayDestroy();
+        EXPECT_EQ(platform::com::LiveObjects("ddraw"), 0);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,25 @@ TEST_F(RestoreTest, FailedRebuildLeavesTheEntryAsItWas) {
     EXPECT_EQ(Pixel(Slot(2)->pSurface, 4, 4) & 0xFFFFFF, 0x222222u);  // the next slot goes on
 }
 
+TEST_F(RestoreTest, EntriesWithoutASurfaceOrAnImageAreNoCrash) {
+    StartWithSurfaces();
+    // Slot 3 registered without a surface: rebuilt from its image under its number.
+    CDib* pImage = MakeImage(8, 8, 32, 0, [](int, int) { return 0x333333u; });
+    ASSERT_EQ(DisplayAllocSlot(new SurfaceSlot{nullptr, pImage, RGB(255, 255, 255)}), 3);
+    // Slot 2 without an image: restored, not refilled.
+    FreeImage(Slot(2)->pDib);
+    Slot(2)->pDib = nullptr;
+    // Slot 4 with neither.
+    ASSERT_EQ(DisplayAllocSlot(new SurfaceSlot{nullptr, nullptr, 0}), 4);
+    LoseAndRegain();
+    DisplayRestoreSurfaces();
+    ASSERT_NE(Slot(3)->pSurface, nullptr);
+    EXPECT_EQ(Pixel(Slot(3)->pSurface, 5, 5) & 0xFFFFFF, 0x333333u);
+    EXPECT_EQ(Slot(2)->pSurface->IsLost(), DD_OK);
+    EXPECT_EQ(Slot(4)->pSurface, nullptr);
+    EXPECT_EQ(Pixel(Slot(1)->pSurface, 5, 5) & 0xFFFFFF, 0x111111u);
+}
+
 TEST_F(RestoreTest, OnlyMarkerRestoresScreenAndBackground) {
     Open();
     ASSERT_EQ(DisplaySetMode(0, 640, 480, 1, 32), DD_OK);

@@ -18,7 +18,7 @@ constexpr RECT kRect{100, 50, 740, 530};  // 640 x 480
 TEST_F(Windows, CreationAndDestructionSendTheirMessagesInOrder) {
     HWND hwnd = CreateLoggingWindow(WS_OVERLAPPEDWINDOW, kRect);
     ASSERT_NE(hwnd, nullptr);
-    EXPECT_EQ(LoggedIds(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+    EXPECT_EQ(LoggedIds(), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE}));
     EXPECT_EQ(kel::test::LastCreate().cx, 640);
     EXPECT_EQ(kel::test::LastCreate().y, 50);
     EXPECT_EQ(LiveWindows(), 1);
@@ -38,7 +38,8 @@ TEST_F(Windows, CreationAndDestructionSendTheirMessagesInOrder) {
 TEST_F(Windows, CreateResultOfMinusOneDestroysTheWindow) {
     kel::test::CreateResult() = -1;
     EXPECT_EQ(CreateLoggingWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, kRect), nullptr);
-    EXPECT_EQ(LoggedIds(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(LoggedIds(), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE, WM_DESTROY,
+                                              WM_NCDESTROY}));
     EXPECT_EQ(LiveWindows(), 0);
     EXPECT_FALSE(Host().Window().exists);
 }

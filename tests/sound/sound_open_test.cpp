@@ -83,6 +83,7 @@ TEST_F(SoundOpenTest, WithoutAudioDeviceOneMessageAndTheSetStaysClosed) {
     EXPECT_EQ(set.m_pDirectSound, nullptr);
     EXPECT_EQ(set.m_ppBuffers, nullptr);
     EXPECT_EQ(set.m_pChannelRecords, nullptr);
+    EXPECT_FALSE(set.IsValidChannel(0)) << "no channel of a set that did not open";
 
     set.Close();
     set.StopChannel(0, TRUE, TRUE);
@@ -123,6 +124,32 @@ TEST_F(SoundOpenTest, RefusedPrimaryBufferIsNamedForTheSevenKnownResultsOnly) {
     }
 }
 
+TEST_F(SoundOpenTest, OpeningAnOpenSetGivesUpWhatTheFirstOpenHolds) {
+    CSoundChannels& set = Set();
+    set.Open(window, 2, nullptr);
+    ASSERT_TRUE(set.m_bOpen);
+    const int liveOnce = platform::com::LiveObjects("dsound");
+    kel::test::FakeBuffer filled;
+    set.m_ppBuffers[1] = &filled;
+
+    set.Open(window, 3, nullptr);
+    ASSERT_TRUE(set.m_bOpen);
+    EXPECT_EQ(platform::com::LiveObjects("dsound"), liveOnce) << "the first DirectSound is gone";
+    EXPECT_EQ(filled.releases, 1);
+    EXPECT_TRUE(set.IsValidChannel(2));
+
+    // A given object replaces the set's own, which goes; a failed Open leaves no channel.
+    kel::test::FakeDirectSound given;
+    set.Open(window, 3, &given);
+    ASSERT_TRUE(set.m_bOpen);
+    EXPECT_EQ(platform::com::LiveObjects("dsound"), 0);
+    set.Open(window, 0, nullptr);
+    EXPECT_FALSE(set.m_bOpen);
+    EXPECT_FALSE(set.IsValidChannel(0));
+    EXPECT_EQ(given.primary.releases, 1);
+    EXPECT_EQ(given.releases, 0);
+}
+
 TEST_F(SoundOpenTest, ChannelCountsWithoutAProperTableLeaveTheSetClosed) {
     const int overflowing = INT_MAX / 632 + 1;
     for (int n : {0, -1, INT_MIN, overflowing}) {
@@ -132,6 +159,7 @@ TEST_F(SoundOpenTest, ChannelCountsWithoutAProperTableLeaveTheSetClosed) {
         EXPECT_EQ(set.m_ppBuffers, nullptr) << n;
         EXPECT_EQ(set.m_pChannelRecords, nullptr) << n;
         EXPECT_EQ(platform::com::LiveObjects("dsound"), 0) << n;
+        EXPECT_FALSE(set.IsValidChannel(0)) << n;
         set.StopChannel(0, TRUE, FALSE);
         set.Close();
         DeleteSet();

@@ -46,9 +46,15 @@ int BytesPerPixel(AVPixelFormat format) {
 
 bool FrameScaler::Draw(const AVFrame& frame, std::uint8_t* dest, int pitch, int width, int height,
                        AVPixelFormat format) {
+    if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0) {
+        return false;
+    }
+    if (frame.width == width && frame.height == height &&
+        converter_.Convert(frame, dest, pitch, format)) {
+        return true;
+    }
     const auto source = static_cast<AVPixelFormat>(frame.format);
-    if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0 ||
-        !sws_isSupportedInput(source)) {
+    if (!sws_isSupportedInput(source)) {
         return false;
     }
     sws_.reset(sws_getCachedContext(sws_.release(), frame.width, frame.height, source, width,

@@ -11,7 +11,7 @@
 
 #include "amstream/frame_convert.h"
 #include "amstream/frame_scaler.h"
-#include "movie/movie_writer.h"
+#include "movie_fixture.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -104,10 +104,10 @@ struct Picture {
     std::vector<std::uint8_t> bytes;
 };
 
-Picture Swscale(const AVFrame& frame, AVPixelFormat format) {
-    Picture out(frame.width, frame.height, format);
+Picture Swscale(const AVFrame& frame, AVPixelFormat format, int width, int height) {
+    Picture out(width, height, format);
     const auto source = static_cast<AVPixelFormat>(frame.format);
-    SwsPtr sws(sws_getContext(frame.width, frame.height, source, frame.width, frame.height, format,
+    SwsPtr sws(sws_getContext(frame.width, frame.height, source, width, height, format,
                               SWS_BILINEAR, nullptr, nullptr, nullptr));
     EXPECT_NE(sws, nullptr);
     if (sws) {
@@ -116,6 +116,10 @@ Picture Swscale(const AVFrame& frame, AVPixelFormat format) {
         sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
     }
     return out;
+}
+
+Picture Swscale(const AVFrame& frame, AVPixelFormat format) {
+    return Swscale(frame, format, frame.width, frame.height);
 }
 
 // What a frame should look like in `format`. For 16-bit surfaces, libswscale's 32-bit result
@@ -174,17 +178,22 @@ void ExpectLikeSwscale(const AVFrame& frame, const std::string& what) {
 
 // A frame of noise: every byte of every plane drawn at random, within the nominal range
 // for limited-range YUV (beyond it libswscale's 4:4:4 path wraps round instead of clipping).
-FramePtr NoiseFrame(AVPixelFormat format, int width, int height, unsigned seed) {
+FramePtr NoiseFrame(AVPixelFormat format, int width, int height, bool bottomUp = false) {
     FramePtr frame(av_frame_alloc());
     frame->format = format;
     frame->width = width;
     frame->height = height;
     EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
-    std::mt19937 random(seed);
+    std::mt19937 random(7);
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-    const bool limited = (d->flags & AV_PIX_FMT_FLAG_RGB) == 0 &&
-                         std::string(d->name).find('j') == std::string::npos;
-    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+    const std::string name = d->name;
+    const bool limited = name.rfind("yuv", 0) == 0 && name[3] != 'j';
+    const bool palette = (d->flags & AV_PIX_FMT_FLAG_PAL) != 0;
+    if (palette) {
+        std::generate(frame->data[1], frame->data[1] + 256 * 4,
+                      [&] { return static_cast<std::uint8_t>(random()); });
+    }
+    for (int plane = 0; plane < (palette ? 1 : 4) && frame->data[plane]; ++plane) {
         const int rows = plane == 0 ? height : AV_CEIL_RSHIFT(height, d->log2_chroma_h);
         std::uniform_int_distribution<int> value(limited ? 16 : 0,
                                                  limited ? (plane == 0 ? 235 : 240) : 255);
@@ -194,6 +203,10 @@ FramePtr NoiseFrame(AVPixelFormat format, int width, int height, unsigned seed) 
             std::generate(row, row + frame->linesize[plane],
                           [&] { return static_cast<std::uint8_t>(value(random)); });
         }
+        if (bottomUp) {  // rows from the bottom up, as uncompressed AVI frames may come
+            frame->data[plane] += static_cast<std::ptrdiff_t>(rows - 1) * frame->linesize[plane];
+            frame->linesize[plane] = -frame->linesize[plane];
+        }
     }
     return frame;
 }
@@ -201,13 +214,14 @@ FramePtr NoiseFrame(AVPixelFormat format, int width, int height, unsigned seed) 
 struct NoiseCase {
     AVPixelFormat format;
     int width, height;
+    bool bottomUp;
 };
 
 class NoiseFrames : public ::testing::TestWithParam<NoiseCase> {};
 
 TEST_P(NoiseFrames, MatchSwscaleInEverySurfaceFormat) {
     const NoiseCase& c = GetParam();
-    FramePtr frame = NoiseFrame(c.format, c.width, c.height, 7);
+    FramePtr frame = NoiseFrame(c.format, c.width, c.height, c.bottomUp);
     ExpectLikeSwscale(*frame, av_get_pix_fmt_name(c.format));
 }
 
@@ -215,8 +229,9 @@ TEST_P(NoiseFrames, MatchSwscaleInEverySurfaceFormat) {
 std::vector<NoiseCase> NoiseCases() {
     std::vector<NoiseCase> cases;
     for (const Bound& b : kBounds) {
-        cases.push_back({b.frame, 640, 480});
-        cases.push_back({b.frame, 70, 38});
+        cases.push_back({b.frame, 640, 480, false});
+        cases.push_back({b.frame, 70, 38, false});
+        cases.push_back({b.frame, 70, 38, true});
     }
     return cases;
 }
@@ -225,8 +240,98 @@ INSTANTIATE_TEST_SUITE_P(Formats, NoiseFrames, ::testing::ValuesIn(NoiseCases())
                          [](const auto& info) {
                              return std::string(av_get_pix_fmt_name(info.param.format)) + "_" +
                                     std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                                    std::to_string(info.param.height) +
+                                    (info.param.bottomUp ? "_BottomUp" : "");
                          });
+
+// Frame formats without a converter here, and frames drawn at another size, are libswscale's.
+TEST(FrameScaler, LeavesOtherFormatsAndOtherSizesToSwscale) {
+    struct Case {
+        AVPixelFormat frame;
+        int width, height;
+    };
+    const Case cases[] = {{AV_PIX_FMT_PAL8, 70, 38},
+                          {AV_PIX_FMT_GRAY8, 70, 38},
+                          {AV_PIX_FMT_RGB24, 100, 50},
+                          {AV_PIX_FMT_YUVJ420P, 35, 19}};
+    for (const Case& c : cases) {
+        FramePtr frame = NoiseFrame(c.frame, 70, 38);
+        const std::string name = av_get_pix_fmt_name(c.frame) + (" at " + std::to_string(c.width));
+        if (c.width == frame->width) {
+            Picture unused(70, 38, AV_PIX_FMT_BGR0);
+            EXPECT_FALSE(
+                FrameConverter().Convert(*frame, unused.Row(0), unused.pitch, AV_PIX_FMT_BGR0))
+                << name;
+        }
+        FrameScaler scaler;
+        Picture got(c.width, c.height, AV_PIX_FMT_BGR0);
+        ASSERT_TRUE(scaler.Draw(*frame, got.Row(0), got.pitch, c.width, c.height, AV_PIX_FMT_BGR0))
+            << name;
+        Picture want = Swscale(*frame, AV_PIX_FMT_BGR0, c.width, c.height);
+        EXPECT_TRUE(got.GuardsIntact()) << name;
+        EXPECT_EQ(MaxDifference(got, want), 0) << name;
+    }
+}
+
+struct FormatClose {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+
+// The first `count` frames of the movie's picture, as its decoder gives them.
+std::vector<FramePtr> Decode(const std::string& path, int count) {
+    std::vector<FramePtr> frames;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return frames;
+    }
+    const std::unique_ptr<AVFormatContext, FormatClose> format(opened);
+    const AVCodec* decoder = nullptr;
+    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream < 0) {
+        ADD_FAILURE() << "no picture in " << path;
+        return frames;
+    }
+    CodecPtr codec(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar);
+    EXPECT_EQ(avcodec_open2(codec.get(), decoder, nullptr), 0);
+    PacketPtr packet(av_packet_alloc());
+    while (static_cast<int>(frames.size()) < count &&
+           av_read_frame(format.get(), packet.get()) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(codec.get(), packet.get()) >= 0) {
+            FramePtr frame(av_frame_alloc());
+            while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+                frames.push_back(std::move(frame));
+                frame.reset(av_frame_alloc());
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return frames;
+}
+
+class CodecFrames : public MovieTest, public ::testing::WithParamInterface<const char*> {};
+
+// The codecs that the movie tests play, in the frame formats their decoders give.
+TEST_P(CodecFrames, MatchSwscaleInEverySurfaceFormat) {
+    movie::MovieOptions options;
+    options.videoCodec = GetParam();
+    options.width = 160;
+    options.height = 120;
+    options.frames = 3;
+    options.audioCodec = "none";
+    const std::vector<FramePtr> frames = Decode(Make("movie.avi", options), 3);
+    ASSERT_EQ(frames.size(), 3u);
+    for (const FramePtr& frame : frames) {
+        ExpectLikeSwscale(*frame,
+                          std::string(GetParam()) + " " +
+                              av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecFrames,
+                         ::testing::Values("cinepak", "msvideo1", "mjpeg", "rawvideo"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace kel::test

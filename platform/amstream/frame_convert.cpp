@@ -5,6 +5,7 @@
 #include <libyuv/planar_functions.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -20,6 +21,16 @@ using PlanarFn = int (*)(const std::uint8_t*, int, const std::uint8_t*, int, con
 // Even, so that each band starts on a 4:2:0 chroma row.
 constexpr int kBandRows = 16;
 static_assert(kBandRows % 2 == 0);
+
+// Rows of alpha values, as wide as the widest frame converted here (wider ones are left to
+// libswscale).
+constexpr int kMaxWidth = 4096;
+constexpr std::array<std::uint8_t, kMaxWidth> kClear{};
+constexpr std::array<std::uint8_t, kMaxWidth> kOpaque = [] {
+    std::array<std::uint8_t, kMaxWidth> row{};
+    row.fill(0xFF);
+    return row;
+}();
 
 // Packed RGB frames, to 32-bit pixels blue first (libyuv's ARGB) or red first (its ABGR);
 // without a red-first converter the blue-first result is swapped in place.
@@ -102,9 +113,9 @@ void Planar(PlanarFn fn, const PlanarSource& s, bool swapChroma, const AVFrame& 
        f.linesize[v], dest, pitch, swapChroma ? s.vu : s.uv, f.width, rows);
 }
 
-// Rows top .. top + rows of the frame as 32-bit pixels; false for a frame format without
-// a converter. `top` is even: 4:2:0 chroma rows serve two luma rows.
-bool To32(const AVFrame& f, int top, int rows, std::uint8_t* dest, int pitch, bool redFirst) {
+// Rows top .. top + rows of a frame of a format with a converter, as 32-bit pixels.
+// `top` is even: 4:2:0 chroma rows serve two luma rows.
+void To32(const AVFrame& f, int top, int rows, std::uint8_t* dest, int pitch, bool redFirst) {
     const auto source = static_cast<AVPixelFormat>(f.format);
     if (const PackedSource* p = Find(kPacked, source)) {
         const PackedFn fn = redFirst && p->toRgb0 ? p->toRgb0 : p->toBgr0;
@@ -112,13 +123,9 @@ bool To32(const AVFrame& f, int top, int rows, std::uint8_t* dest, int pitch, bo
         if (redFirst && !p->toRgb0) {
             libyuv::ARGBToABGR(dest, pitch, dest, pitch, f.width, rows);
         }
-        return true;
-    }
-    if (const PlanarSource* s = Find(kPlanar, source)) {
+    } else if (const PlanarSource* s = Find(kPlanar, source)) {
         Planar(s->to32, *s, redFirst, f, top, rows, dest, pitch);
-        return true;
     }
-    return false;
 }
 
 // A converter straight into a 24-bit or 16-bit surface, if there is one for the pair.
@@ -158,26 +165,42 @@ bool Convertible(AVPixelFormat source) {
 
 bool FrameConverter::Convert(const AVFrame& frame, std::uint8_t* dest, int pitch,
                              AVPixelFormat format) {
-    if (!Convertible(static_cast<AVPixelFormat>(frame.format))) {
+    const auto source = static_cast<AVPixelFormat>(frame.format);
+    if (!Convertible(source) || frame.width > kMaxWidth) {
         return false;
     }
-    if (format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_RGB0) {
-        return To32(frame, 0, frame.height, dest, pitch, format == AV_PIX_FMT_RGB0);
-    }
-    if (Direct(frame, dest, pitch, format)) {
+    const bool wide = format == AV_PIX_FMT_BGR0 || format == AV_PIX_FMT_RGB0;
+    if (!wide && Direct(frame, dest, pitch, format)) {
         return true;
     }
-    const NarrowTarget* target = Find(kNarrow, format);
-    if (!target) {
+    const NarrowTarget* target = wide ? nullptr : Find(kNarrow, format);
+    if (!wide && !target) {
         return false;
     }
+    // libyuv reads and writes 5-5-5's top bit as alpha; libswscale leaves 32-bit padding
+    // opaque and that bit clear, and colour keys compare whole pixels.
+    const std::uint8_t* alpha = nullptr;
+    if (wide && source == AV_PIX_FMT_RGB555LE) {
+        alpha = kOpaque.data();
+    } else if (format == AV_PIX_FMT_RGB555LE) {
+        alpha = kClear.data();
+    }
     const int stride = frame.width * 4;
-    band_.resize(static_cast<std::size_t>(stride) * kBandRows);
+    if (!wide) {
+        band_.resize(static_cast<std::size_t>(stride) * kBandRows);
+    }
     for (int top = 0; top < frame.height; top += kBandRows) {
         const int rows = std::min(kBandRows, frame.height - top);
-        To32(frame, top, rows, band_.data(), stride, false);
-        target->from32(band_.data(), stride, dest + static_cast<std::ptrdiff_t>(top) * pitch, pitch,
-                       frame.width, rows);
+        std::uint8_t* out = dest + static_cast<std::ptrdiff_t>(top) * pitch;
+        std::uint8_t* pixels = wide ? out : band_.data();
+        const int pixelsPitch = wide ? pitch : stride;
+        To32(frame, top, rows, pixels, pixelsPitch, format == AV_PIX_FMT_RGB0);
+        if (alpha) {
+            libyuv::ARGBCopyYToAlpha(alpha, 0, pixels, pixelsPitch, frame.width, rows);
+        }
+        if (target) {
+            target->from32(pixels, stride, out, pitch, frame.width, rows);
+        }
     }
     return true;
 }

@@ -159,6 +159,20 @@ int MaxDifference(Picture& a, Picture& b) {
     return worst;
 }
 
+// Pixels whose bits outside the colour channels differ: 32-bit padding and 5-5-5's top bit.
+int PaddingDifferences(Picture& a, Picture& b) {
+    const int bytes = BytesPerPixel(a.format);
+    const int at = bytes == 4 ? 3 : 1;
+    const int mask = bytes == 4 ? 0xFF : a.format == AV_PIX_FMT_RGB555LE ? 0x80 : 0;
+    int count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            count += ((a.Row(y)[x * bytes + at] ^ b.Row(y)[x * bytes + at]) & mask) != 0;
+        }
+    }
+    return count;
+}
+
 // Converts `frame` into every surface format and compares it with libswscale's result.
 void ExpectLikeSwscale(const AVFrame& frame, const std::string& what) {
     const auto source = static_cast<AVPixelFormat>(frame.format);
@@ -173,6 +187,8 @@ void ExpectLikeSwscale(const AVFrame& frame, const std::string& what) {
         EXPECT_TRUE(got.GuardsIntact()) << name;
         const int allowed = BytesPerPixel(surface) == 2 ? bound->narrow : bound->wide;
         EXPECT_LE(MaxDifference(got, want), allowed) << name;
+        Picture swscale = Swscale(frame, surface);
+        EXPECT_EQ(PaddingDifferences(got, swscale), 0) << name;
     }
 }
 

@@ -103,7 +103,8 @@ void Swscale(benchmark::State& state, AVPixelFormat source, AVPixelFormat target
     CountFrames(state);
 }
 
-// The console output as usual; each benchmark's median (or its one run) kept for the table.
+// The console output as usual; each benchmark's median CPU time (or its one run's) kept for
+// the table: on a busy machine it moves less than the time on the clock.
 class TableReporter : public benchmark::ConsoleReporter {
   public:
     TableReporter() : ConsoleReporter(OO_None) {}
@@ -113,20 +114,20 @@ class TableReporter : public benchmark::ConsoleReporter {
             const std::string& name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
                                                   : !micros_.contains(name)) {
-                micros_[name] = run.GetAdjustedRealTime();
+                micros_[name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintTable(const std::vector<std::string>& tails) const {
-        std::printf("\n%-36s %10s %12s %14s\n", "frame->surface", "Draw us", "swscale us",
+        std::printf("\n%-36s %12s %14s %14s\n", "frame->surface", "Draw CPU us", "swscale CPU us",
                     "swscale/Draw");
         for (const std::string& tail : tails) {
             const auto draw = micros_.find("Draw/" + tail);
             const auto sws = micros_.find("swscale/" + tail);
             if (draw != micros_.end() && sws != micros_.end()) {
-                std::printf("%-36s %10.1f %12.1f %14.2f\n", tail.c_str(), draw->second, sws->second,
+                std::printf("%-36s %12.1f %14.1f %14.2f\n", tail.c_str(), draw->second, sws->second,
                             sws->second / draw->second);
             }
         }

@@ -57,8 +57,14 @@ bool FrameScaler::Draw(const AVFrame& frame, std::uint8_t* dest, int pitch, int 
     if (!sws_isSupportedInput(source)) {
         return false;
     }
-    sws_.reset(sws_getCachedContext(sws_.release(), frame.width, frame.height, source, width,
-                                    height, format, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    // libswscale's own context cache misses on every call for some pairs (PAL8 at the same
+    // size), so the context is kept here for as long as the sizes and formats stay.
+    const SwsParams params{frame.width, frame.height, source, width, height, format};
+    if (!sws_ || !(params == swsParams_)) {
+        sws_.reset(sws_getContext(frame.width, frame.height, source, width, height, format,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+        swsParams_ = params;
+    }
     if (!sws_) {
         return false;
     }

@@ -24,8 +24,17 @@ class FrameScaler {
               AVPixelFormat format);
 
   private:
+    struct SwsParams {
+        int frameWidth, frameHeight;
+        AVPixelFormat frameFormat;
+        int width, height;
+        AVPixelFormat format;
+        bool operator==(const SwsParams&) const = default;
+    };
+
     FrameConverter converter_;
     SwsPtr sws_;
+    SwsParams swsParams_{};
 };
 
 }  // namespace platform::amstream

@@ -260,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, NoiseFrames, ::testing::ValuesIn(NoiseCases())
                                     (info.param.bottomUp ? "_BottomUp" : "");
                          });
 
-// Frame formats without a converter here, and frames drawn at another size, are libswscale's.
+// Frame formats without a converter here, and frames drawn at another size, are libswscale's;
+// one scaler takes them all in turn, as a sample whose rectangle changes does.
 TEST(FrameScaler, LeavesOtherFormatsAndOtherSizesToSwscale) {
     struct Case {
         AVPixelFormat frame;
@@ -270,6 +271,7 @@ TEST(FrameScaler, LeavesOtherFormatsAndOtherSizesToSwscale) {
                           {AV_PIX_FMT_GRAY8, 70, 38},
                           {AV_PIX_FMT_RGB24, 100, 50},
                           {AV_PIX_FMT_YUVJ420P, 35, 19}};
+    FrameScaler scaler;
     for (const Case& c : cases) {
         FramePtr frame = NoiseFrame(c.frame, 70, 38);
         const std::string name = av_get_pix_fmt_name(c.frame) + (" at " + std::to_string(c.width));
@@ -279,7 +281,6 @@ TEST(FrameScaler, LeavesOtherFormatsAndOtherSizesToSwscale) {
                 FrameConverter().Convert(*frame, unused.Row(0), unused.pitch, AV_PIX_FMT_BGR0))
                 << name;
         }
-        FrameScaler scaler;
         Picture got(c.width, c.height, AV_PIX_FMT_BGR0);
         ASSERT_TRUE(scaler.Draw(*frame, got.Row(0), got.pitch, c.width, c.height, AV_PIX_FMT_BGR0))
             << name;

@@ -59,7 +59,9 @@ struct PlanarSource {
     const YuvConstants* vu;
     PlanarFn to32;
     PlanarFn to24;
-    PlanarFn to565;  // null: through 32-bit pixels
+    // Null: through 32-bit pixels. libswscale is quicker into 16 bits from subsampled
+    // chroma but writes past the end of rows whose width is not a multiple of 8.
+    PlanarFn to565;
 };
 
 constexpr PlanarSource kPlanar[] = {

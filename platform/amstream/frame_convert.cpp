@@ -60,7 +60,7 @@ struct PlanarSource {
     PlanarFn to32;
     PlanarFn to24;
     // Null: through 32-bit pixels. libswscale is quicker into 16 bits from subsampled
-    // chroma but writes past the end of rows whose width is not a multiple of 8.
+    // chroma but writes each row to a whole 16 pixels, past the end of other widths.
     PlanarFn to565;
 };
 

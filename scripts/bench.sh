@@ -6,8 +6,15 @@
 # images: CDib::Paste and CDib::TransferRect for every converted depth pair, keyed and
 # unkeyed, at 640x480 and 800x600, beside memcpy of the same bytes and pixman's copy of
 # the same pair. Builds a Release tree in build-bench, runs the benchmark and prints one
-# table (MP/s, ratios, goals met or not). The full console output and a JSON copy are left
-# in build-bench/bench/. Extra flags go to the benchmark (e.g. --benchmark_filter='32<-8').
+# table (MP/s, ratios, goals met or not).
+#
+#   scripts/bench.sh frames [benchmark flags...]
+#
+# frames: FrameScaler::Draw of a 640x480 frame per frame format into a 32-bit and a 16-bit
+# surface, beside libswscale's conversion of the same frame; one table of microseconds.
+#
+# The full console output and a JSON copy are left in build-bench/bench/. Extra flags go to
+# the benchmark (e.g. --benchmark_filter='32<-8').
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -26,9 +33,10 @@ esac
 # ---- end of players and pacing ----
 
 case "$what" in
-  images) shift ;;
+  images) shift; target=image_bench; table='/^MP\/s/' ;;
+  frames) shift; target=frame_bench; table='/^frame->surface/' ;;
   *)
-    echo "usage: scripts/bench.sh images [benchmark flags...]" >&2
+    echo "usage: scripts/bench.sh images|frames [benchmark flags...]" >&2
     exit 2
     ;;
 esac
@@ -37,13 +45,13 @@ esac
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_BENCH=ON -DKEL_BUILD_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j "$(nproc)" --target image_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "$target" >/dev/null
 
-out="$build/bench/image_bench"
+out="$build/bench/$target"
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 # Medians of interleaved repetitions: other work on the machine moves single runs a lot.
 "$out" --benchmark_min_time=0.1 --benchmark_repetitions=7 \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --benchmark_out="$out.json" --benchmark_out_format=json --benchmark_color=false "$@" \
   >"$out.txt" 2>&1 || { cat "$out.txt"; exit 1; }
-sed -n '/^MP\/s/,$p' "$out.txt"
+sed -n "$table,\$p" "$out.txt"

@@ -46,13 +46,25 @@ int BytesPerPixel(AVPixelFormat format) {
 
 bool FrameScaler::Draw(const AVFrame& frame, std::uint8_t* dest, int pitch, int width, int height,
                        AVPixelFormat format) {
-    const auto source = static_cast<AVPixelFormat>(frame.format);
-    if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0 ||
-        !sws_isSupportedInput(source)) {
+    if (frame.width <= 0 || frame.height <= 0 || width <= 0 || height <= 0) {
         return false;
     }
-    sws_.reset(sws_getCachedContext(sws_.release(), frame.width, frame.height, source, width,
-                                    height, format, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (frame.width == width && frame.height == height &&
+        converter_.Convert(frame, dest, pitch, format)) {
+        return true;
+    }
+    const auto source = static_cast<AVPixelFormat>(frame.format);
+    if (!sws_isSupportedInput(source)) {
+        return false;
+    }
+    // libswscale's own context cache misses on every call for some pairs (PAL8 at the same
+    // size), so the context is kept here for as long as the sizes and formats stay.
+    const SwsParams params{frame.width, frame.height, source, width, height, format};
+    if (!sws_ || !(params == swsParams_)) {
+        sws_.reset(sws_getContext(frame.width, frame.height, source, width, height, format,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+        swsParams_ = params;
+    }
     if (!sws_) {
         return false;
     }

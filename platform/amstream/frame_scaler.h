@@ -1,10 +1,12 @@
-// Converts decoded frames into a DirectDraw surface's own pixel format with libswscale,
-// scaling them to the sample rectangle when its size differs from the frame's.
+// Converts decoded frames into a DirectDraw surface's own pixel format: with libyuv where it
+// has the converter and the sizes match, otherwise with libswscale, which also scales them
+// to the sample rectangle when its size differs from the frame's.
 #pragma once
 
 #include <cstdint>
 
 #include "amstream/av_handles.h"
+#include "amstream/frame_convert.h"
 #include "ddraw/ddraw.h"
 
 namespace platform::amstream {
@@ -22,7 +24,17 @@ class FrameScaler {
               AVPixelFormat format);
 
   private:
+    struct SwsParams {
+        int frameWidth, frameHeight;
+        AVPixelFormat frameFormat;
+        int width, height;
+        AVPixelFormat format;
+        bool operator==(const SwsParams&) const = default;
+    };
+
+    FrameConverter converter_;
     SwsPtr sws_;
+    SwsParams swsParams_{};
 };
 
 }  // namespace platform::amstream

@@ -5,7 +5,10 @@
 namespace platform::host::sdl {
 
 bool EventQueue::Poll(Event& event) {
-    Drain();
+    // The window system is read when what was read last is used up: once per pump pass.
+    if (pending_.empty()) {
+        Drain();
+    }
     if (pending_.empty()) {
         return false;
     }

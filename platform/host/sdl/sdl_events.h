@@ -18,15 +18,14 @@ class EventQueue {
 
     bool Poll(Event& event);
     void Wait(std::uint64_t timeoutMicros);
-    // Takes in everything SDL has pending, so that the loss state is current.
-    void Drain();
-
     bool DisplayAvailable() const { return available_; }
     std::uint64_t DisplayLossCount() const { return lossCount_; }
     // Entering or leaving exclusive mode starts with the display available.
     void ResetDisplay() { available_ = true; }
 
   private:
+    // Takes in everything SDL has pending.
+    void Drain();
     void Translate(const SDL_Event& e);
     void OnWindowEvent(const SDL_WindowEvent& e);
     void PushMouse(Event::Type type, std::uint32_t windowId, int button, int x, int y);

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
-#include "host/sdl/instance_lock.h"
+#include "host/posix/instance_lock.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_cursor.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_message_box.h"
 #include "host/sdl/sdl_screen.h"
+#include "host/sdl/video_driver.h"
 
 namespace platform::host {
 namespace {
@@ -34,6 +36,11 @@ SdlHost::SdlHost()
     // a quit event, which reaches the program as a close request, and the player drops
     // close requests while it plays, so it could not be stopped that way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Set before SDL starts, where the session has not set them. Without a session bus,
+    // libdbus would look for dbus-launch along PATH, which may name the movie's folder;
+    // "disabled:" launches nothing. The player takes no text, so no compose table is read.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 SdlHost::~SdlHost() {
@@ -63,10 +70,16 @@ bool SdlHost::VideoReady() {
         // The window's pixels go straight to the X server, not through an OpenGL texture:
         // exact, and the same on any server. (The environment may still say otherwise.)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
-            video_ = VideoState::kReady;
-        } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "sdl host: no window system: %s\n", SDL_GetError());
+        } else if (!sdl::IsDisplay(SDL_GetCurrentVideoDriver())) {
+            std::fprintf(stderr, "sdl host: no display to show the picture on: %s\n",
+                         sdl::NoDisplayReason(SDL_GetCurrentVideoDriver()).c_str());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } else {
+            video_ = VideoState::kReady;
+        }
+        if (video_ != VideoState::kReady) {
             video_ = VideoState::kFailed;
             eventsOnly_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
         }
@@ -136,8 +149,12 @@ void SdlHost::ShowMessageBox(const std::string& caption, const std::string& text
 }
 
 std::vector<DisplayMode> SdlHost::DisplayModes() {
-    // Virtual modes, scaled to the desktop: every one is on offer whatever the desktop.
+    // Virtual modes, scaled to the desktop: every one is on offer whatever the desktop, and
+    // none without a display.
     std::vector<DisplayMode> modes;
+    if (!VideoReady()) {
+        return modes;
+    }
     for (const auto& [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
         for (const int bpp : {16, 24, 32}) {
             modes.push_back({w, h, bpp});
@@ -148,7 +165,7 @@ std::vector<DisplayMode> SdlHost::DisplayModes() {
 
 bool SdlHost::EnterExclusiveMode(const DisplayMode& mode) {
     const std::vector<DisplayMode> modes = DisplayModes();
-    if (std::find(modes.begin(), modes.end(), mode) == modes.end() || !VideoReady()) {
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
         return false;
     }
     screen_->Enter(mode);
@@ -163,17 +180,13 @@ void SdlHost::LeaveExclusiveMode() {
     }
 }
 
+// The loss state is as of the last event poll: the window system is looked at once per
+// pump pass, not on every surface check.
 bool SdlHost::DisplayAvailable() {
-    if (VideoReady()) {
-        events_->Drain();
-    }
     return events_->DisplayAvailable();
 }
 
 std::uint64_t SdlHost::DisplayLossCount() {
-    if (VideoReady()) {
-        events_->Drain();
-    }
     return events_->DisplayLossCount();
 }
 
@@ -184,7 +197,7 @@ void SdlHost::Present(const std::uint32_t* xrgb, int width, int height, int pitc
 }
 
 std::unique_ptr<InstanceLock> SdlHost::TryLockInstance(const std::string& name) {
-    return sdl::LockInstance(name);
+    return posix::LockInstance(name);
 }
 
 AudioDevice* SdlHost::Audio() {

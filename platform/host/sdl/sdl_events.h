@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -36,7 +37,8 @@ class EventQueue {
     std::deque<Event> pending_;
     bool available_ = true;
     std::uint64_t lossCount_ = 0;
-    std::optional<bool> focused_;  // the last focus change passed on
+    std::optional<bool> focused_;                     // the last focus change passed on
+    std::chrono::steady_clock::time_point lastRead_;  // of the window system, by Drain
 };
 
 }  // namespace platform::host::sdl

@@ -248,5 +248,26 @@ TEST(SquattedTmp, AnotherUsersEntryDoesNotSwitchTheLockOff) {
     Kill(holder);
 }
 
+// With the cache folder unusable too, no private place is left: the start goes on without
+// a lock, and says so, rather than letting another user keep the player from starting.
+TEST(SquattedTmp, WithNoPlaceLeftItStartsWithoutALockAndSaysSo) {
+    const char* kind = std::getenv("KEL_SQUATTED");
+    if (kind == nullptr) {
+        GTEST_SKIP() << "run by lock_as_user.sh with another user's entry in /tmp";
+    }
+    SCOPED_TRACE(kind);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv cache("XDG_CACHE_HOME", "/dev/null/cache");
+    const std::string name = UniqueName("nowhere");
+    ::testing::internal::CaptureStderr();
+    auto first = LockInstance(name);
+    auto second = LockInstance(name);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr) << "nothing is held, so nothing refuses";
+    EXPECT_NE(said.find("no private place for the single-instance lock"), std::string::npos)
+        << said;
+}
+
 }  // namespace
 }  // namespace kel::test

@@ -13,6 +13,7 @@ function num(v) { return v == "" || v == "nan" || v == "-nan" ? "-" : v }
 function judge(ok) { return ok ? "met" : "NOT met" }
 {
   m = field($0, "movie"); p = field($0, "player")
+  if (field($0, "screen") != "") m = m " on " field($0, "screen")
   if (!(m in seen)) { seen[m] = 1; order[++nm] = m }
   key = m SUBSEP p
   players[m] = players[m] " " p

@@ -4,6 +4,7 @@
 # time, and one table per movie with the goals judged.
 #   run_players.sh BUILD_DIR [--seconds S] [--players "kel_demo ffplay mpv vlc"]
 #                            [--movies "cinepak msvideo1 mjpeg"]
+#                            [--screens "1024x768 1920x1080 3840x2160"]
 # Raw lines (key=value per run) and every log are left in BUILD_DIR/bench/players-run/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,11 +13,13 @@ shift
 seconds=25
 players="kel_demo ffplay mpv vlc"
 movies="cinepak msvideo1 mjpeg"
+screens="1024x768 1920x1080 3840x2160"
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --players) players=$2; shift 2 ;;
     --movies) movies=$2; shift 2 ;;
+    --screens) screens=$2; shift 2 ;;
     *) echo "run_players.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -99,9 +102,9 @@ session() {
         *) echo "run_players.sh: unknown player $p" >&2; exit 2 ;;
       esac
       line=$("$tools/player_run" --sampler "$tools/screen_sampler" --movie "$size" --fit "$fit" \
-        --frames "$frames" --fps "$fps" --seconds "$seconds" --log "$out/$m-$p" \
+        --frames "$frames" --fps "$fps" --seconds "$seconds" --log "$out/$m-$p-$screen" \
         --quit "$quit" --xserver-pid "$XVFB_PID" --dir "$stage/$m" -- "${env[@]}" "${cmd[@]}")
-      echo "movie=$m player=$p fps=$fps frames=$frames quit_by=$quit $line" | tee -a "$out/results.txt"
+      echo "movie=$m player=$p screen=$screen fps=$fps frames=$frames quit_by=$quit $line" | tee -a "$out/results.txt"
       sleep 1  # let the server settle between players
     done
   done
@@ -110,6 +113,9 @@ session() {
 export -f session movie_spec
 export movies players seconds tools out cache stage runtime build bench_user
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-"$here/x_session.sh" bash -c session
+for screen in $screens; do
+  export screen
+  "$here/x_session.sh" --screen "${screen}x24" bash -c session
+done
 echo
 "$here/players_table.sh" "$out/results.txt"

@@ -64,7 +64,7 @@ done
 mkdir -p "$work/run" "$work/xdg"
 chmod 700 "$work/xdg"
 ln -s "$movie" "$work/run/kel_demo.avi"
-"$here/x_session.sh" env XDG_RUNTIME_DIR="$work/xdg" SDL_AUDIODRIVER=dummy \
+"$here/x_session.sh" --screen "${TRACE_SCREEN:-1024x768}x24" env XDG_RUNTIME_DIR="$work/xdg" SDL_AUDIODRIVER=dummy \
   "$tools/player_run" --sampler "$tools/screen_sampler" --movie "$size" --fit 640x480 \
   --frames "$frames" --fps "$fps" --seconds "$seconds" --log "$work/run/trace" --quit button \
   --dir "$work/run" -- \

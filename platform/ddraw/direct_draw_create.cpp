@@ -216,6 +216,10 @@ HRESULT DirectDrawCreate(GUID* guid, LPDIRECTDRAW* directDraw, IUnknown* outer) 
     if (reinterpret_cast<std::uintptr_t>(guid) > 2 && !(*guid == GUID_NULL)) {
         return DDERR_INVALIDDIRECTDRAWGUID;
     }
+    // A machine that offers no display mode has no display to draw on.
+    if (platform::host::Installed() && platform::host::Current().DisplayModes().empty()) {
+        return DDERR_NODIRECTDRAWHW;
+    }
     *directDraw = static_cast<IDirectDraw*>(new platform::ddraw::DirectDraw());
     return DD_OK;
 }

@@ -1,6 +1,11 @@
 // What the SDL host puts on the screen: the virtual mode scaled into the desktop with its
-// aspect ratio kept, every screen pixel the frame pixel under its centre, black bars.
+// aspect ratio kept, black bars around it; and the end of the program when the window or
+// its pixels cannot be made.
+#include <libyuv/scale_argb.h>
+
 #include <thread>
+
+#include "fault/fault.h"
 
 #include "host/common/letterbox.h"
 #include "x_desktop.h"
@@ -23,51 +28,45 @@ class Present : public XDesktop, public ::testing::WithParamInterface<Desk> {
     DesktopSize Size() const override { return {GetParam().width, GetParam().height}; }
 };
 
-// The frame pixels under the centre of screen pixel d of a picture at offset o and size n:
-// one, or the two either side when the centre lies exactly on their border.
-struct Under {
-    int first;
-    int second;
-};
-
-Under PixelsUnder(int d, int o, int n, int virtualSize) {
-    const long long num = (2LL * (d - o) + 1) * virtualSize;
-    const long long den = 2LL * n;
-    const int p = static_cast<int>(num / den);
-    return {num % den == 0 && p > 0 ? p - 1 : p, p};
+// What the screen must show: the frame scaled into the letterbox by libyuv as the host
+// does it (nearest pixel at a whole-number ratio, bilinear otherwise), black around it.
+std::vector<std::uint32_t> Expected(const std::vector<std::uint32_t>& frame, const Desk& desk) {
+    const auto v = platform::host::FitViewport(640, 480, desk.width, desk.height);
+    const bool whole = v.width % 640 == 0 && v.height % 480 == 0 && v.width / 640 == v.height / 480;
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(v.width) * v.height);
+    EXPECT_EQ(
+        libyuv::ARGBScale(reinterpret_cast<const std::uint8_t*>(frame.data()), 640 * 4, 640, 480,
+                          reinterpret_cast<std::uint8_t*>(picture.data()), v.width * 4, v.width,
+                          v.height, whole ? libyuv::kFilterNone : libyuv::kFilterBilinear),
+        0);
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(desk.width) * desk.height, 0);
+    for (int y = 0; y < v.height; ++y) {
+        for (int x = 0; x < v.width; ++x) {
+            screen[static_cast<std::size_t>(y + v.y) * desk.width + x + v.x] =
+                picture[static_cast<std::size_t>(y) * v.width + x] & 0xFFFFFF;
+        }
+    }
+    return screen;
 }
 
-TEST_P(Present, ExclusiveModeLetterboxesThePictureExactly) {
+std::size_t Wrong(const std::vector<std::uint32_t>& shot, const std::vector<std::uint32_t>& want,
+                  int width, std::string& first) {
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < shot.size() && i < want.size(); ++i) {
+        if (shot[i] != want[i] && wrong++ == 0) {
+            first = std::to_string(i % width) + "," + std::to_string(i / width);
+        }
+    }
+    return wrong;
+}
+
+TEST_P(Present, ExclusiveModeLetterboxesThePictureScaledOnce) {
     const std::vector<std::uint32_t> frame = PositionFrame();
     ShowWindow(true, &frame);
     const Desk desk = GetParam();
     ASSERT_EQ(Host().DesktopWidth(), desk.width);
     ASSERT_EQ(Host().DesktopHeight(), desk.height);
-    const auto v = platform::host::FitViewport(640, 480, desk.width, desk.height);
-
-    const auto wrongPixels = [&](const std::vector<std::uint32_t>& shot, std::string& first) {
-        std::size_t wrong = 0;
-        for (int y = 0; y < desk.height; ++y) {
-            for (int x = 0; x < desk.width; ++x) {
-                const std::uint32_t got = shot[static_cast<std::size_t>(y) * desk.width + x];
-                bool ok = got == 0;  // a bar
-                if (x >= v.x && x < v.x + v.width && y >= v.y && y < v.y + v.height) {
-                    const Under ux = PixelsUnder(x, v.x, v.width, 640);
-                    const Under uy = PixelsUnder(y, v.y, v.height, 480);
-                    ok = false;
-                    for (const int fx : {ux.first, ux.second}) {
-                        for (const int fy : {uy.first, uy.second}) {
-                            ok = ok || got == PositionColour(fx, fy);
-                        }
-                    }
-                }
-                if (!ok && wrong++ == 0) {
-                    first = std::to_string(x) + "," + std::to_string(y);
-                }
-            }
-        }
-        return wrong;
-    };
+    const std::vector<std::uint32_t> want = Expected(frame, desk);
     // The X server draws asynchronously to this connection; look until it settles.
     std::size_t wrong = 0;
     std::string first;
@@ -75,8 +74,8 @@ TEST_P(Present, ExclusiveModeLetterboxesThePictureExactly) {
     do {
         PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
         const std::vector<std::uint32_t> shot = Screenshot();
-        ASSERT_EQ(shot.size(), static_cast<std::size_t>(desk.width) * desk.height);
-        wrong = wrongPixels(shot, first);
+        ASSERT_EQ(shot.size(), want.size());
+        wrong = Wrong(shot, want, desk.width, first);
     } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(wrong, 0u) << "first wrong pixel at " << first;
 }
@@ -84,8 +83,49 @@ TEST_P(Present, ExclusiveModeLetterboxesThePictureExactly) {
 INSTANTIATE_TEST_SUITE_P(Desktops, Present,
                          ::testing::Values(Desk{1024, 768, "same_aspect"},
                                            Desk{1280, 720, "bars_left_right"},
-                                           Desk{800, 800, "bars_top_bottom"}),
+                                           Desk{800, 800, "bars_top_bottom"},
+                                           Desk{1280, 960, "twice"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class Twice : public XDesktop {
+  protected:
+    DesktopSize Size() const override { return {1280, 960}; }
+};
+
+// At a whole-number ratio the picture stays sharp: every frame pixel a 2 x 2 block.
+TEST_F(Twice, AWholeRatioKeepsEveryPixelSharp) {
+    const std::vector<std::uint32_t> frame = PositionFrame();
+    ShowWindow(true, &frame);
+    std::vector<std::uint32_t> want(1280u * 960u);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        want[i] = PositionColour(static_cast<int>(i % 1280) / 2, static_cast<int>(i / 1280) / 2);
+    }
+    std::size_t wrong = 0;
+    std::string first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
+        wrong = Wrong(Screenshot(), want, 1280, first);
+    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(wrong, 0u) << "first wrong pixel at " << first;
+}
+
+// Covered and uncovered by another window, the picture comes back without a new frame.
+TEST_F(Twice, AnUncoveredWindowShowsThePictureAgain) {
+    const std::vector<std::uint32_t> frame = PositionFrame();
+    ShowWindow(true, &frame);
+    PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(100));
+    const std::vector<std::uint32_t> before = Screenshot();
+    CloseWindow(OpenCoveringWindow());
+    std::size_t wrong = 0;
+    std::string first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
+        wrong = Wrong(Screenshot(), before, 1280, first);
+    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(wrong, 0u) << "first wrong pixel at " << first;
+}
 
 class Screen : public XDesktop {};
 
@@ -127,6 +167,19 @@ TEST_F(Screen, WindowIsMadeOnlyWhenShownAndGoesWithTheHost) {
     EXPECT_EQ(WindowsTitled(kTitle).size(), 1u);
     CloseHost();
     EXPECT_TRUE(WindowsTitled(kTitle).empty());
+}
+
+// A player that cannot show its window must not play on unseen.
+TEST_F(Screen, AWindowOrPixelsThatCannotBeMadeEndTheProgramWithAMessage) {
+    for (const char* step : {"SDL_CreateWindow", "SDL_GetWindowSurface"}) {
+        SCOPED_TRACE(step);
+        EXPECT_EXIT(
+            {
+                platform::fault::Plan(step, 1);
+                ShowWindow(true);
+            },
+            ::testing::ExitedWithCode(1), "sdl host: cannot show the picture");
+    }
 }
 
 }  // namespace

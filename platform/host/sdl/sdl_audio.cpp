@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace platform::host::sdl {
 namespace {
@@ -50,7 +51,12 @@ void AudioOut::AddSource(AudioSource* source) {
     std::lock_guard lock(sourcesMutex_);
     if (source != nullptr &&
         std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-        sources_.push_back(source);
+        // Out of memory, the source stays silent: nothing is thrown into the caller.
+        try {
+            sources_.push_back(source);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "sdl host: a sound is left silent: out of memory\n");
+        }
     }
 }
 

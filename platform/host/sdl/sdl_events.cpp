@@ -4,8 +4,18 @@
 
 namespace platform::host::sdl {
 
+namespace {
+
+// A pump pass asks for input several times within well under a millisecond (each message
+// look-up does); the window system is read on the first of them only.
+constexpr auto kReadGap = std::chrono::milliseconds(1);
+
+}  // namespace
+
 bool EventQueue::Poll(Event& event) {
-    Drain();
+    if (pending_.empty() && std::chrono::steady_clock::now() - lastRead_ >= kReadGap) {
+        Drain();
+    }
     if (pending_.empty()) {
         return false;
     }
@@ -34,8 +44,12 @@ void EventQueue::Wait(std::uint64_t timeoutMicros) {
 }
 
 void EventQueue::Drain() {
+    // One read of the connection, then what it brought: SDL_PollEvent would read it again
+    // for every event taken.
+    SDL_PumpEvents();
+    lastRead_ = std::chrono::steady_clock::now();
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         Translate(e);
     }
 }

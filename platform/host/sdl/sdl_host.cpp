@@ -5,20 +5,35 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <thread>
 
-#include "host/sdl/instance_lock.h"
+#include "host/posix/instance_lock.h"
+#include "host/sdl/display_failure.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_cursor.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_message_box.h"
 #include "host/sdl/sdl_screen.h"
+#include "host/sdl/video_driver.h"
 
 namespace platform::host {
 namespace {
 
 // How long a wait without any event source sleeps before giving the caller another look.
 constexpr std::uint64_t kIdleWaitMicros = 10000;
+
+// No exception leaves a host call. The window system's calls run short of memory only
+// when the machine can no longer show the picture: that ends the program with a message.
+template <typename Call>
+decltype(auto) Shielded(const char* what, Call&& call) noexcept {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        sdl::EndForDisplayFailure(what, e.what());
+    }
+}
 
 // The device left open at the process's end: kept reachable and never destroyed, so that
 // its thread, running until the process is gone, only ever mixes silence into a live object.
@@ -34,6 +49,11 @@ SdlHost::SdlHost()
     // a quit event, which reaches the program as a close request, and the player drops
     // close requests while it plays, so it could not be stopped that way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Set before SDL starts, where the session has not set them. Without a session bus,
+    // libdbus would look for dbus-launch along PATH, which may name the movie's folder;
+    // "disabled:" launches nothing. The player takes no text, so no compose table is read.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 SdlHost::~SdlHost() {
@@ -63,10 +83,16 @@ bool SdlHost::VideoReady() {
         // The window's pixels go straight to the X server, not through an OpenGL texture:
         // exact, and the same on any server. (The environment may still say otherwise.)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
-            video_ = VideoState::kReady;
-        } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "sdl host: no window system: %s\n", SDL_GetError());
+        } else if (!sdl::IsDisplay(SDL_GetCurrentVideoDriver())) {
+            std::fprintf(stderr, "sdl host: no display to show the picture on: %s\n",
+                         sdl::NoDisplayReason(SDL_GetCurrentVideoDriver()).c_str());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } else {
+            video_ = VideoState::kReady;
+        }
+        if (video_ != VideoState::kReady) {
             video_ = VideoState::kFailed;
             eventsOnly_ = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
         }
@@ -85,18 +111,22 @@ void SdlHost::SleepMicros(std::uint64_t micros) {
 }
 
 bool SdlHost::PollEvent(Event& event) {
-    if (!VideoReady() && !eventsOnly_) {
-        return false;
-    }
-    return events_->Poll(event);
+    return Shielded("polling events", [&] {
+        if (!VideoReady() && !eventsOnly_) {
+            return false;
+        }
+        return events_->Poll(event);
+    });
 }
 
 void SdlHost::WaitEvent(std::uint64_t timeoutMicros) {
-    if (!VideoReady() && !eventsOnly_) {
-        SleepMicros(std::min(timeoutMicros, kIdleWaitMicros));
-        return;
-    }
-    events_->Wait(timeoutMicros);
+    return Shielded("waiting for events", [&] {
+        if (!VideoReady() && !eventsOnly_) {
+            SleepMicros(std::min(timeoutMicros, kIdleWaitMicros));
+            return;
+        }
+        events_->Wait(timeoutMicros);
+    });
 }
 
 int SdlHost::DesktopWidth() {
@@ -116,85 +146,104 @@ int SdlHost::DesktopHeight() {
 }
 
 void SdlHost::UpdateWindow(const WindowState& state) {
-    if (VideoReady()) {
-        screen_->Update(state);
-    }
+    return Shielded("updating the window", [&] {
+        if (VideoReady()) {
+            screen_->Update(state);
+        }
+    });
 }
 
 void SdlHost::SetCursor(const CursorImage* image) {
-    if (VideoReady()) {
-        cursor_->Set(image);
-    }
+    return Shielded("setting the cursor", [&] {
+        if (VideoReady()) {
+            cursor_->Set(image);
+        }
+    });
 }
 
 void SdlHost::ShowMessageBox(const std::string& caption, const std::string& text) {
-    SDL_Window* parent = VideoReady() && screen_->Shown() ? screen_->Window() : nullptr;
-    sdl::ShowMessageBox(caption, text, parent);
-    if (parent != nullptr) {
-        screen_->Redraw();
-    }
+    return Shielded("showing a message", [&] {
+        SDL_Window* parent = VideoReady() && screen_->Shown() ? screen_->Window() : nullptr;
+        sdl::ShowMessageBox(caption, text, parent);
+        if (parent != nullptr) {
+            screen_->Redraw();
+        }
+    });
 }
 
 std::vector<DisplayMode> SdlHost::DisplayModes() {
-    // Virtual modes, scaled to the desktop: every one is on offer whatever the desktop.
-    std::vector<DisplayMode> modes;
-    for (const auto& [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
-        for (const int bpp : {16, 24, 32}) {
-            modes.push_back({w, h, bpp});
+    return Shielded("listing display modes", [&] {
+        // Virtual modes, scaled to the desktop: every one is on offer whatever the desktop, and
+        // none without a display.
+        std::vector<DisplayMode> modes;
+        if (!VideoReady()) {
+            return modes;
         }
-    }
-    return modes;
+        for (const auto& [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+            for (const int bpp : {16, 24, 32}) {
+                modes.push_back({w, h, bpp});
+            }
+        }
+        return modes;
+    });
 }
 
 bool SdlHost::EnterExclusiveMode(const DisplayMode& mode) {
-    const std::vector<DisplayMode> modes = DisplayModes();
-    if (std::find(modes.begin(), modes.end(), mode) == modes.end() || !VideoReady()) {
-        return false;
-    }
-    screen_->Enter(mode);
-    events_->ResetDisplay();
-    return true;
+    return Shielded("entering full screen", [&] {
+        const std::vector<DisplayMode> modes = DisplayModes();
+        if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+            return false;
+        }
+        screen_->Enter(mode);
+        events_->ResetDisplay();
+        return true;
+    });
 }
 
 void SdlHost::LeaveExclusiveMode() {
-    if (VideoReady()) {
-        screen_->Leave();
-        events_->ResetDisplay();
-    }
+    return Shielded("leaving full screen", [&] {
+        if (VideoReady()) {
+            screen_->Leave();
+            events_->ResetDisplay();
+        }
+    });
 }
 
+// The loss state is as of the last event poll: the window system is looked at once per
+// pump pass, not on every surface check.
 bool SdlHost::DisplayAvailable() {
-    if (VideoReady()) {
-        events_->Drain();
-    }
     return events_->DisplayAvailable();
 }
 
 std::uint64_t SdlHost::DisplayLossCount() {
-    if (VideoReady()) {
-        events_->Drain();
-    }
     return events_->DisplayLossCount();
 }
 
 void SdlHost::Present(const std::uint32_t* xrgb, int width, int height, int pitch) {
-    if (VideoReady()) {
-        screen_->Present(xrgb, width, height, pitch);
-    }
+    return Shielded("presenting", [&] {
+        if (VideoReady()) {
+            screen_->Present(xrgb, width, height, pitch);
+        }
+    });
 }
 
 std::unique_ptr<InstanceLock> SdlHost::TryLockInstance(const std::string& name) {
-    return sdl::LockInstance(name);
+    return Shielded("taking the single-instance lock", [&] { return posix::LockInstance(name); });
 }
 
 AudioDevice* SdlHost::Audio() {
     std::lock_guard lock(audioMutex_);
     if (!audioTried_) {
         audioTried_ = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            audio_ = sdl::AudioOut::Open();
-        } else {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "sdl host: no audio: %s\n", SDL_GetError());
+            return audio_.get();
+        }
+        // Short of memory for the device's buffers, the player plays without sound.
+        try {
+            audio_ = sdl::AudioOut::Open();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sdl host: no audio: %s\n", e.what());
         }
     }
     return audio_.get();

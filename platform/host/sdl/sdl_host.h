@@ -1,5 +1,5 @@
 // The host on a real machine: SDL2 for the window, input, cursor, message boxes and the
-// audio device, a file lock for the single instance, the steady clock for time.
+// audio device, a POSIX file lock for the single instance, the steady clock for time.
 //
 // SDL is started lazily: video and events on the first call that needs the window system,
 // audio on the first Audio() call. Window, input and display calls belong to the thread

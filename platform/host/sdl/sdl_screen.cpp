@@ -1,9 +1,11 @@
 #include "host/sdl/sdl_screen.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "fault/fault.h"
+#include "host/sdl/display_failure.h"
+#include "host/sdl/window_picture.h"
 #include "host/sdl/x11_fullscreen.h"
 
 namespace platform::host::sdl {
@@ -55,9 +57,7 @@ void Screen::Apply() {
     }
     bool appeared = false;
     if (window_ == nullptr) {
-        if (!Create()) {
-            return;
-        }
+        Create();
         appeared = true;
     } else {
         if (state_.title != SDL_GetWindowTitle(window_)) {
@@ -88,7 +88,7 @@ void Screen::Apply() {
     Redraw();
 }
 
-bool Screen::Create() {
+void Screen::Create() {
     int x = SDL_WINDOWPOS_CENTERED;
     int y = SDL_WINDOWPOS_CENTERED;
     int w = state_.clientWidth > 0 ? state_.clientWidth : kDefaultClientWidth;
@@ -99,8 +99,7 @@ bool Screen::Create() {
         // what goes wrong without a window manager.
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(0, &bounds) != 0) {
-            std::fprintf(stderr, "sdl host: no display bounds: %s\n", SDL_GetError());
-            return false;
+            EndForDisplayFailure("no display bounds", SDL_GetError());
         }
         x = bounds.x;
         y = bounds.y;
@@ -114,10 +113,11 @@ bool Screen::Create() {
         const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
         flags = SDL_WINDOW_BORDERLESS | (x11 ? SDL_WINDOW_HIDDEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    window_ = SDL_CreateWindow(state_.title.c_str(), x, y, w, h, flags);
+    window_ = fault::Take("SDL_CreateWindow")
+                  ? nullptr
+                  : SDL_CreateWindow(state_.title.c_str(), x, y, w, h, flags);
     if (window_ == nullptr) {
-        std::fprintf(stderr, "sdl host: cannot make the window: %s\n", SDL_GetError());
-        return false;
+        EndForDisplayFailure("cannot make the window", SDL_GetError());
     }
     if ((flags & SDL_WINDOW_HIDDEN) != 0) {
         if (!MarkFullScreenBeforeMap(window_)) {
@@ -125,103 +125,78 @@ bool Screen::Create() {
         }
         SDL_ShowWindow(window_);
     }
-    // The software renderer works on any X server and scales pixel-exactly; a user may
-    // still choose another with SDL_RENDER_DRIVER.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    }
-    if (renderer_ == nullptr) {
-        std::fprintf(stderr, "sdl host: cannot make a renderer: %s\n", SDL_GetError());
-        Destroy();
-        return false;
-    }
     windowExclusive_ = exclusive_;
-    return true;
 }
 
 void Screen::Destroy() {
-    if (texture_ != nullptr) {
-        SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
-    }
-    textureWidth_ = 0;
-    textureHeight_ = 0;
-    textureCurrent_ = false;
-    if (renderer_ != nullptr) {
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-    }
     if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
+        SDL_DestroyWindow(window_);  // its surface goes with it
         window_ = nullptr;
     }
+    pixels_ = nullptr;
+}
+
+SDL_Surface* Screen::Pixels() {
+    SDL_Surface* pixels =
+        fault::Take("SDL_GetWindowSurface") ? nullptr : SDL_GetWindowSurface(window_);
+    if (pixels == nullptr) {
+        EndForDisplayFailure("cannot make the window's pixels", SDL_GetError());
+    }
+    if (pixels != pixels_ || pixels->w != pixelsWidth_ || pixels->h != pixelsHeight_) {
+        pixels_ = pixels;
+        pixelsWidth_ = pixels->w;
+        pixelsHeight_ = pixels->h;
+        barsFor_ = Viewport{};
+        SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
+    }
+    return pixels;
+}
+
+Viewport Screen::PictureRect(const SDL_Surface* pixels) const {
+    if (exclusive_) {
+        return FitViewport(mode_.width, mode_.height, pixels->w, pixels->h);
+    }
+    return FitViewport(frameWidth_, frameHeight_, pixels->w, pixels->h);
 }
 
 void Screen::Present(const std::uint32_t* xrgb, int width, int height, int pitch) {
     if (xrgb == nullptr || width <= 0 || height <= 0 || pitch < width) {
         return;
     }
-    const std::size_t w = static_cast<std::size_t>(width);
-    frame_.resize(w * static_cast<std::size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        std::memcpy(&frame_[static_cast<std::size_t>(row) * w],
-                    xrgb + static_cast<std::size_t>(row) * static_cast<std::size_t>(pitch),
-                    w * sizeof(std::uint32_t));
-    }
     frameWidth_ = width;
     frameHeight_ = height;
-    textureCurrent_ = false;
-    Redraw();
-}
-
-bool Screen::EnsureTexture() {
-    if (texture_ != nullptr && textureWidth_ == frameWidth_ && textureHeight_ == frameHeight_) {
-        return true;
+    if (!Shown()) {
+        return;
     }
-    if (texture_ != nullptr) {
-        SDL_DestroyTexture(texture_);
+    SDL_Surface* pixels = Pixels();
+    const Viewport place = PictureRect(pixels);
+    const bool newBars = place.x != barsFor_.x || place.y != barsFor_.y ||
+                         place.width != barsFor_.width || place.height != barsFor_.height;
+    if (SDL_MUSTLOCK(pixels) && SDL_LockSurface(pixels) != 0) {
+        return;
     }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 frameWidth_, frameHeight_);
-    if (texture_ == nullptr) {
-        textureWidth_ = 0;
-        textureHeight_ = 0;
-        return false;
+    if (newBars) {
+        PaintBars(pixels, place);
+        barsFor_ = place;
     }
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    textureWidth_ = frameWidth_;
-    textureHeight_ = frameHeight_;
-    return true;
-}
-
-Viewport Screen::PictureRect() const {
-    int ow = 0;
-    int oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    if (exclusive_) {
-        return FitViewport(mode_.width, mode_.height, ow, oh);
+    const bool drawn = DrawPicture(xrgb, width, height, pitch, pixels, place, scratch_);
+    if (SDL_MUSTLOCK(pixels)) {
+        SDL_UnlockSurface(pixels);
     }
-    return FitViewport(frameWidth_, frameHeight_, ow, oh);
+    if (newBars) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (drawn) {
+        const SDL_Rect rect{place.x, place.y, place.width, place.height};
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
 }
 
 void Screen::Redraw() {
-    if (renderer_ == nullptr || !Shown()) {
+    if (!Shown()) {
         return;
     }
-    if (frameWidth_ > 0 && !textureCurrent_ && EnsureTexture()) {
-        SDL_UpdateTexture(texture_, nullptr, frame_.data(),
-                          frameWidth_ * static_cast<int>(sizeof(std::uint32_t)));
-        textureCurrent_ = true;
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (textureCurrent_) {
-        const Viewport v = PictureRect();
-        const SDL_Rect dst{v.x, v.y, v.width, v.height};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
+    Pixels();
+    SDL_UpdateWindowSurface(window_);
 }
 
 void Screen::ToClient(int wx, int wy, int& cx, int& cy) const {

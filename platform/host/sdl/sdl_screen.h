@@ -5,6 +5,12 @@
 // window is an ordinary window of the client size the window layer reports. The SDL window
 // is made only when it is to be seen, and made again when it changes between the two kinds:
 // without a window manager a window turned full screen afterwards shows a wrong picture.
+//
+// Each presented frame is scaled once, straight into the window's own pixels (SDL's window
+// surface), and only the picture's rectangle goes to the X server; the black bars are
+// painted when the window's pixels are new. Those pixels keep the last picture, so an
+// uncovered window is drawn again from them. A window or pixels that cannot be made end
+// the program (display_failure.h).
 #pragma once
 
 #include <SDL.h>
@@ -28,7 +34,7 @@ class Screen {
     void Enter(const DisplayMode& mode);
     void Leave();
     void Present(const std::uint32_t* xrgb, int width, int height, int pitch);
-    // Draws the last frame again (after the window was uncovered).
+    // Sends the window's pixels to the screen again (after the window was uncovered).
     void Redraw();
 
     bool Exclusive() const { return exclusive_; }
@@ -42,27 +48,26 @@ class Screen {
 
   private:
     void Apply();
-    bool Create();
+    void Create();
     void Destroy();
-    bool EnsureTexture();
-    Viewport PictureRect() const;
+    // The window's pixels; a new set (first use, new size) is painted black first.
+    SDL_Surface* Pixels();
+    Viewport PictureRect(const SDL_Surface* pixels) const;
 
     WindowState state_;
     bool exclusive_ = false;
     DisplayMode mode_;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    bool windowExclusive_ = false;  // the kind of window_ now made
-    int textureWidth_ = 0;
-    int textureHeight_ = 0;
-    bool textureCurrent_ = false;  // texture_ holds frame_
+    bool windowExclusive_ = false;   // the kind of window_ now made
+    SDL_Surface* pixels_ = nullptr;  // the window surface last painted black
+    int pixelsWidth_ = 0;
+    int pixelsHeight_ = 0;
+    Viewport barsFor_;  // the picture rectangle the black bars were painted around
 
-    // The last frame presented, kept to draw again when the window is made or uncovered.
-    std::vector<std::uint32_t> frame_;
-    int frameWidth_ = 0;
+    int frameWidth_ = 0;  // of the last frame presented
     int frameHeight_ = 0;
+    std::vector<std::uint32_t> scratch_;  // only for a window that is not 32-bit XRGB
 };
 
 }  // namespace platform::host::sdl

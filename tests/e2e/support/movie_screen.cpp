@@ -1,5 +1,7 @@
 #include "support/movie_screen.h"
 
+#include <libyuv/scale_argb.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -16,15 +18,41 @@ int ScreenAt(int movie, int movieSize, int origin, int size) {
     return origin + static_cast<int>((2L * movie + 1) * size / (2L * movieSize));
 }
 
-// The movie pixel a screen pixel shows: through the picture pixel under its centre.
-int MovieAt(int screen, int origin, int size, int picture, int movieSize) {
-    const long p = (2L * (screen - origin) + 1) * picture / (2L * size);
-    return static_cast<int>(p * movieSize / picture);
-}
-
 std::uint32_t Packed(const std::uint8_t* rgb) {
     return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 |
            rgb[2];
+}
+
+// Frame `frame` as the viewport shows it, 0xRRGGBB row by row.
+std::vector<std::uint32_t> ExpectedPicture(const MovieLook& look, int frame) {
+    const int mw = look.movieWidth;
+    const int mh = look.movieHeight;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mw) * mh * 3);
+    movie::DrawFrame(rgb.data(), mw * 3, mw, mh, frame);
+    // The movie stretched to the program's picture, each picture pixel its movie pixel...
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const int mx = x * mw / kPictureWidth;
+            const int my = y * mh / kPictureHeight;
+            picture[static_cast<std::size_t>(y) * kPictureWidth + x] =
+                Packed(&rgb[(static_cast<std::size_t>(my) * mw + mx) * 3]);
+        }
+    }
+    // ...then scaled once into the viewport by libyuv: sharp at a whole-number ratio,
+    // bilinear otherwise.
+    const Rect& v = look.viewport;
+    const bool whole = v.width % kPictureWidth == 0 && v.height % kPictureHeight == 0 &&
+                       v.width / kPictureWidth == v.height / kPictureHeight;
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(v.width) * v.height);
+    libyuv::ARGBScale(reinterpret_cast<const std::uint8_t*>(picture.data()), kPictureWidth * 4,
+                      kPictureWidth, kPictureHeight, reinterpret_cast<std::uint8_t*>(shown.data()),
+                      v.width * 4, v.width, v.height,
+                      whole ? libyuv::kFilterNone : libyuv::kFilterBilinear);
+    for (std::uint32_t& c : shown) {
+        c &= 0xFFFFFF;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -50,24 +78,14 @@ Difference CompareWithFrame(const Shot& shot, const MovieLook& look, int frame,
         d.first = "no screenshot";
         return d;
     }
-    const int mw = look.movieWidth;
-    const int mh = look.movieHeight;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mw) * mh * 3);
-    movie::DrawFrame(rgb.data(), mw * 3, mw, mh, frame);
-    std::vector<int> columns(static_cast<std::size_t>(shot.width), -1);
-    for (int x = look.viewport.x; x < look.viewport.x + look.viewport.width; ++x) {
-        columns[static_cast<std::size_t>(x)] =
-            MovieAt(x, look.viewport.x, look.viewport.width, kPictureWidth, mw);
-    }
     const Rect& v = look.viewport;
+    const std::vector<std::uint32_t> shown = ExpectedPicture(look, frame);
     for (int y = 0; y < shot.height; ++y) {
         const bool rowInside = y >= v.y && y < v.y + v.height;
-        const int my = rowInside ? MovieAt(y, v.y, v.height, kPictureHeight, mh) : -1;
         for (int x = 0; x < shot.width; ++x) {
-            const int mx = columns[static_cast<std::size_t>(x)];
+            const bool inside = rowInside && x >= v.x && x < v.x + v.width;
             const std::uint32_t want =
-                rowInside && mx >= 0 ? Packed(&rgb[(static_cast<std::size_t>(my) * mw + mx) * 3])
-                                     : outside;
+                inside ? shown[static_cast<std::size_t>(y - v.y) * v.width + (x - v.x)] : outside;
             const std::uint32_t got = shot.At(x, y);
             if (got != want) {
                 if (d.pixels == 0) {

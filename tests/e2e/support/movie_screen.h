@@ -1,6 +1,6 @@
 // What a test movie looks like on the screen: the program's 640 x 480 picture, made from
-// the movie's frame stretched to it, scaled to a viewport of the screen by nearest
-// neighbour (each screen pixel is the picture pixel under its centre).
+// the movie's frame stretched to it, scaled once into a viewport of the screen (sharp at a
+// whole-number ratio, bilinear otherwise).
 #pragma once
 
 #include <optional>

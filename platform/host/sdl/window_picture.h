@@ -1,0 +1,26 @@
+// The picture drawn into the window's own pixels: the primary scaled once into its place,
+// sharp (nearest pixel) at a whole-number ratio and filtered (bilinear) otherwise.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/common/letterbox.h"
+
+namespace platform::host::sdl {
+
+// True when the picture is shown at a whole-number multiple of its size.
+bool WholeRatio(int width, int height, const Viewport& place);
+
+// Scales width x height XRGB pixels (pitch in pixels) into `place` of `surface`, which the
+// caller has locked where SDL needs it. A surface that is not 32-bit XRGB gets the scaled
+// picture through `scratch`, converted on the way. False when the pixels could not go.
+bool DrawPicture(const std::uint32_t* xrgb, int width, int height, int pitch, SDL_Surface* surface,
+                 const Viewport& place, std::vector<std::uint32_t>& scratch);
+
+// Paints `surface` black outside `place`.
+void PaintBars(SDL_Surface* surface, const Viewport& place);
+
+}  // namespace platform::host::sdl

@@ -2,6 +2,7 @@
 
 #include "amstream/frame_scaler.h"
 #include "amstream/stream_sample.h"
+#include "com/guard.h"
 #include "fault/fault.h"
 
 namespace platform::amstream {
@@ -101,8 +102,8 @@ void VideoStream::DescribeFormat(DDSURFACEDESC& d) const {
     d = {};
     d.dwSize = size;
     d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    d.dwWidth = static_cast<DWORD>(playback_->Reader()->Width());
-    d.dwHeight = static_cast<DWORD>(playback_->Reader()->Height());
+    d.dwWidth = static_cast<DWORD>(playback_->Movie().width);
+    d.dwHeight = static_cast<DWORD>(playback_->Movie().height);
     d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
 }
 
@@ -159,6 +160,11 @@ HRESULT VideoStream::CreateSample(IDirectDrawSurface* surface, const RECT* rect,
         return E_POINTER;
     }
     *sample = nullptr;
+    return com::Guarded([&] { return MakeSample(surface, rect, flags, sample); });
+}
+
+HRESULT VideoStream::MakeSample(IDirectDrawSurface* surface, const RECT* rect, DWORD flags,
+                                IDirectDrawStreamSample** sample) {
     if (auto code = fault::Take("CreateSample")) {
         return *code;
     }
@@ -213,7 +219,7 @@ HRESULT VideoStream::GetTimePerFrame(STREAM_TIME* frameTime) {
     if (!playback_->IsOpen()) {
         return MS_E_NOSTREAM;
     }
-    *frameTime = playback_->Reader()->FrameMicros() * kTicksPerMicro;
+    *frameTime = playback_->Movie().frameMicros * kTicksPerMicro;
     return S_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "com/com.h"
 
+#include "com/guard.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -125,5 +127,5 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
     if (!factory) {
         return REGDB_E_CLASSNOTREG;
     }
-    return factory(outer, riid, out);
+    return platform::com::Guarded([&] { return factory(outer, riid, out); });
 }

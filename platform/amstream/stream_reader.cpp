@@ -1,0 +1,322 @@
+#include "amstream/stream_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "amstream/amstream.h"
+#include "amstream/movie_reader.h"
+#include "com/guard.h"
+
+namespace platform::amstream {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kQueuedFrames = 3;
+// The soundtrack is read this far beyond what the caller asks for, so that the caller
+// seldom finds it short; a step of reading goes at most this far, so that a request for a
+// frame or a stop is taken up soon.
+constexpr std::int64_t kSoundSlackMicros = 250'000;
+constexpr std::int64_t kSoundStepMicros = 100'000;
+// Far beyond any movie; keeps the sums below clear of overflow.
+constexpr std::int64_t kMaxSoundMicros = std::int64_t{1} << 50;
+// One step of reading or decoding takes milliseconds; a step this long is a read that
+// does not return.
+constexpr auto kStuckAfter = std::chrono::seconds(1);
+// How long a stop waits for the thread to end before leaving it behind.
+constexpr auto kStopWait = std::chrono::milliseconds(20);
+// Waits look at the host's clock at least this often (real microseconds).
+constexpr std::uint64_t kWaitSliceMicros = 5'000;
+// While this many readers left behind are still in a read, new movies are refused rather
+// than given yet another thread to hang in the same file system.
+constexpr int kMaxLeftBehind = 3;
+
+// The file system has not answered in time.
+constexpr HRESULT kTimedOut = static_cast<HRESULT>(0x8004022E);
+
+std::atomic<int> g_leftBehind{0};
+
+enum class Step { kNone, kOpen, kFrame, kSound };
+
+}  // namespace
+
+struct StreamReader::State {
+    std::string path;
+    std::optional<host::AudioFormat> sound;
+
+    std::mutex mutex;
+    // Notified when a step ends and when the caller asks for something.
+    std::condition_variable changed;
+
+    // Set by the caller.
+    bool quit = false;
+    std::int64_t soundWanted = 0;  // stream microseconds
+    bool leftBehind = false;
+
+    // Set by the thread. The movie reader itself is the thread's alone once it is open.
+    bool opened = false;
+    HRESULT openResult = S_OK;
+    std::unique_ptr<MovieReader> reader;
+    MovieFacts facts;
+    std::deque<QueuedFrame> queue;  // its end, once there, stays last
+    bool ended = false;
+    bool failed = false;  // nothing more can be read
+    bool soundStalled = false;
+    bool busy = false;
+    Clock::time_point busySince;
+    bool exited = false;
+
+    std::uint64_t SoundFramesAt(std::int64_t micros) const {
+        return static_cast<std::uint64_t>(av_rescale(micros, facts.soundRate, 1'000'000));
+    }
+    std::uint64_t SoundPushed() const { return facts.soundtrack->FramesPushed(); }
+    bool SoundCanGrow() const {
+        return facts.soundtrack && !soundStalled && !facts.soundtrack->Finished();
+    }
+    bool SoundThere() const {
+        return !opened || FAILED(openResult) || failed || !SoundCanGrow() ||
+               SoundPushed() >= SoundFramesAt(soundWanted);
+    }
+    // Where one step of reading the sound is to take it.
+    std::int64_t SoundStepTarget() const {
+        const std::int64_t pushed =
+            av_rescale(static_cast<std::int64_t>(SoundPushed()), 1'000'000, facts.soundRate);
+        return std::min(soundWanted + kSoundSlackMicros, pushed + kSoundStepMicros);
+    }
+    bool Stuck() const { return busy && Clock::now() - busySince > kStuckAfter; }
+
+    Step Next() const {
+        if (!opened) {
+            return Step::kOpen;
+        }
+        if (FAILED(openResult) || failed) {
+            return Step::kNone;
+        }
+        const bool frameRoom = !ended && queue.size() < kQueuedFrames;
+        // The front frame first, then the sound asked for, then the rest of the queue and
+        // the sound beyond.
+        if (frameRoom && queue.empty()) {
+            return Step::kFrame;
+        }
+        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted)) {
+            return Step::kSound;
+        }
+        if (frameRoom) {
+            return Step::kFrame;
+        }
+        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + kSoundSlackMicros)) {
+            return Step::kSound;
+        }
+        return Step::kNone;
+    }
+};
+
+namespace {
+
+QueuedFrame DecodeNext(MovieReader& reader) {
+    QueuedFrame q;
+    q.result = com::Guarded([&] {
+        reader.BeginUpdate();
+        DecodedFrame decoded;
+        const HRESULT hr = reader.NextFrame(decoded);
+        if (hr != S_OK) {
+            q.dueMicros = reader.EndMicros();
+            return hr;
+        }
+        q.frame.reset(av_frame_clone(decoded.frame));
+        q.dueMicros = decoded.dueMicros;
+        return q.frame ? S_OK : E_OUTOFMEMORY;
+    });
+    if (q.result != S_OK) {
+        q.frame.reset();
+    }
+    return q;
+}
+
+MovieFacts FactsOf(const MovieReader& reader) {
+    MovieFacts f;
+    f.width = reader.Width();
+    f.height = reader.Height();
+    f.frameMicros = reader.FrameMicros();
+    f.durationMicros = reader.DurationMicros();
+    f.soundtrack = reader.Soundtrack();
+    f.soundRate = reader.SoundRate();
+    return f;
+}
+
+}  // namespace
+
+HRESULT StreamReader::Start(const std::string& path, std::optional<host::AudioFormat> sound,
+                            std::unique_ptr<StreamReader>& out) {
+    if (g_leftBehind.load() >= kMaxLeftBehind) {
+        return kTimedOut;
+    }
+    auto state = std::make_shared<State>();
+    state->path = path;
+    state->sound = sound;
+    std::unique_ptr<StreamReader> reader(new StreamReader(state));
+    reader->thread_ = std::thread(&StreamReader::Main, std::move(state));
+    out = std::move(reader);
+    return S_OK;
+}
+
+StreamReader::StreamReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+StreamReader::~StreamReader() {
+    std::unique_lock lock(state_->mutex);
+    state_->quit = true;
+    state_->changed.notify_all();
+    const bool ended = state_->changed.wait_for(lock, kStopWait, [&] { return state_->exited; });
+    if (!ended) {
+        state_->leftBehind = true;
+        ++g_leftBehind;
+    }
+    lock.unlock();
+    if (ended) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+int StreamReader::LeftBehind() {
+    return g_leftBehind.load();
+}
+
+void StreamReader::Main(std::shared_ptr<State> state) {
+    State& s = *state;
+    std::unique_lock lock(s.mutex);
+    while (!s.quit) {
+        const Step step = s.Next();
+        if (step == Step::kNone) {
+            s.changed.wait(lock);
+            continue;
+        }
+        s.busy = true;
+        s.busySince = Clock::now();
+        const std::int64_t soundTarget = step == Step::kSound ? s.SoundStepTarget() : 0;
+        lock.unlock();
+        switch (step) {
+            case Step::kOpen: {
+                std::unique_ptr<MovieReader> reader;
+                const HRESULT hr =
+                    com::Guarded([&] { return MovieReader::Open(s.path, s.sound, reader); });
+                lock.lock();
+                s.openResult = hr;
+                if (SUCCEEDED(hr)) {
+                    s.facts = FactsOf(*reader);
+                    s.reader = std::move(reader);
+                }
+                s.opened = true;
+                break;
+            }
+            case Step::kFrame: {
+                QueuedFrame q = DecodeNext(*s.reader);
+                lock.lock();
+                if (!q.frame) {
+                    s.ended = true;
+                    s.failed = q.result != MS_S_ENDOFSTREAM;
+                }
+                s.queue.push_back(std::move(q));
+                s.soundStalled = false;
+                break;
+            }
+            case Step::kSound: {
+                const std::uint64_t before = s.SoundPushed();
+                const HRESULT hr = com::Guarded([&] {
+                    s.reader->ReadSoundAhead(soundTarget);
+                    return S_OK;
+                });
+                lock.lock();
+                s.soundStalled = s.SoundPushed() == before;
+                if (FAILED(hr)) {
+                    s.failed = true;
+                    if (!s.ended) {
+                        s.ended = true;
+                        s.queue.push_back({nullptr, 0, hr});
+                    }
+                }
+                break;
+            }
+            case Step::kNone:
+                break;
+        }
+        s.busy = false;
+        s.changed.notify_all();
+    }
+    s.exited = true;
+    if (s.leftBehind) {
+        --g_leftBehind;
+    }
+    s.changed.notify_all();
+}
+
+template <typename Ready>
+bool StreamReader::WaitFor(std::uint64_t deadline, Ready ready) {
+    host::Host& host = host::Current();
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        // A reader with nothing to do will not bring it; a stuck one not in time.
+        if (s.Stuck() || (!s.busy && s.Next() == Step::kNone)) {
+            return false;
+        }
+        lock.unlock();
+        const std::uint64_t now = host.NowMicros();
+        lock.lock();
+        if (now >= deadline) {
+            return ready();
+        }
+        const std::uint64_t slice = std::min(deadline - now, kWaitSliceMicros);
+        s.changed.wait_for(lock, std::chrono::microseconds(slice));
+    }
+}
+
+HRESULT StreamReader::WaitOpened(std::uint64_t deadline) {
+    if (!WaitFor(deadline, [&] { return state_->opened; })) {
+        return kTimedOut;
+    }
+    std::lock_guard lock(state_->mutex);
+    facts_ = state_->facts;
+    return state_->openResult;
+}
+
+const QueuedFrame* StreamReader::WaitFront(std::uint64_t deadline) {
+    if (!WaitFor(deadline, [&] { return !state_->queue.empty(); })) {
+        return nullptr;
+    }
+    // Only this side takes from the queue, and the thread only adds at its back, so the
+    // front stays where it is.
+    std::lock_guard lock(state_->mutex);
+    return &state_->queue.front();
+}
+
+FramePtr StreamReader::TakeFront() {
+    std::lock_guard lock(state_->mutex);
+    FramePtr frame = std::move(state_->queue.front().frame);
+    state_->queue.pop_front();
+    state_->changed.notify_all();
+    return frame;
+}
+
+bool StreamReader::ReadSoundTo(std::int64_t untilMicros, std::uint64_t deadline) {
+    {
+        std::lock_guard lock(state_->mutex);
+        const std::int64_t until = std::clamp<std::int64_t>(untilMicros, 0, kMaxSoundMicros);
+        if (until > state_->soundWanted) {
+            state_->soundWanted = until;
+            state_->soundStalled = false;
+            state_->changed.notify_all();
+        }
+    }
+    return WaitFor(deadline, [&] { return state_->SoundThere(); });
+}
+
+}  // namespace platform::amstream

@@ -19,7 +19,8 @@ void Usage() {
         "  --rate HZ         sample rate, default 22050\n"
         "  --channels N      channel count, default 1\n"
         "  --tone HZ         tone frequency, default 440\n"
-        "  --seconds S       length of the sound, default that of the video\n",
+        "  --seconds S       length of the sound, default that of the video\n"
+        "  --hold N:COUNT    frame N stays on for COUNT frame times more\n",
         stderr);
 }
 
@@ -79,6 +80,12 @@ int main(int argc, char** argv) {
             ok = ParseDouble(value, options.toneHz);
         } else if (option == "--seconds") {
             ok = ParseDouble(value, options.audioSeconds);
+        } else if (option == "--hold") {
+            const std::string text = value;
+            const auto colon = text.find(':');
+            ok = colon != std::string::npos &&
+                 ParseInt(text.substr(0, colon).c_str(), options.holdAt) &&
+                 ParseInt(text.substr(colon + 1).c_str(), options.holdFrames);
         } else {
             ok = false;
         }

@@ -41,6 +41,26 @@ std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect) {
     return number;
 }
 
+HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held, int limit) {
+    STREAM_TIME start = 0;
+    STREAM_TIME end = 0;
+    sample->GetSampleTimes(&start, &end, nullptr);
+    for (int i = 0; i < limit; ++i) {
+        const HRESULT hr = sample->Update(0, nullptr, nullptr, 0);
+        STREAM_TIME newStart = 0;
+        STREAM_TIME newEnd = 0;
+        sample->GetSampleTimes(&newStart, &newEnd, nullptr);
+        if (hr != S_OK || newStart != start || newEnd != end) {
+            return hr;
+        }
+        if (held) {
+            ++*held;
+        }
+    }
+    ADD_FAILURE() << limit << " updates without a new frame";
+    return E_FAIL;
+}
+
 Player::Player(IDirectDraw2* directDraw, const std::string& path) {
     CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER,
                      IID_IAMMultiMediaStream, reinterpret_cast<void**>(&stream_));
@@ -83,8 +103,8 @@ HRESULT Player::Run() {
     return stream_->SetState(STREAMSTATE_RUN);
 }
 
-HRESULT Player::Update() {
-    return sample_->Update(0, nullptr, nullptr, 0);
+HRESULT Player::Update(int* held) {
+    return UpdateToFrame(sample_, held);
 }
 
 void MovieTest::SetUp() {
@@ -151,7 +171,7 @@ PlayRecord MovieTest::Play(const std::string& path, int limit, std::uint64_t pau
     const std::uint64_t start = Host().NowMicros();
     EXPECT_EQ(player.Run(), S_OK);
     for (int i = 0; i < limit; ++i) {
-        const HRESULT hr = player.Update();
+        const HRESULT hr = player.Update(&record.held);
         const std::uint64_t now = Host().NowMicros() - start;
         if (hr != S_OK) {
             record.end = hr;

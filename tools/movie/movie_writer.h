@@ -19,6 +19,10 @@ struct MovieOptions {
     double toneHz = 440.0;
     // Length of the tone; negative: as long as the video.
     double audioSeconds = -1.0;
+    // Frame `holdAt` stays on for `holdFrames` frame times more (as empty chunks, which
+    // repeat the frame before), and the frames after it come that much later.
+    int holdAt = -1;
+    int holdFrames = 0;
 };
 
 // Empty on success, otherwise what went wrong. A partly written file is removed.

@@ -241,8 +241,8 @@ HRESULT MultiMediaStream::AddVideo(IUnknown* directDraw, IMediaStream** newStrea
     if (FAILED(hr)) {
         return hr;
     }
+    const com::Held<IDirectDraw2> owned(dd);
     video_ = new VideoStream(playback_, dd, this);
-    dd->Release();
     if (newStream) {
         video_->AddRef();
         *newStream = video_;

@@ -167,6 +167,9 @@ HRESULT StreamReader::Start(const std::string& path, std::optional<host::AudioFo
 StreamReader::StreamReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 StreamReader::~StreamReader() {
+    if (!thread_.joinable()) {
+        return;  // it never started
+    }
     std::unique_lock lock(state_->mutex);
     state_->quit = true;
     state_->changed.notify_all();

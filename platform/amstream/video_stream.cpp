@@ -186,9 +186,9 @@ HRESULT VideoStream::MakeSample(IDirectDrawSurface* surface, const RECT* rect, D
             return hr;
         }
     }
-    const HRESULT hr = WrapSurface(target, rect, sample);
-    target->Release();
-    return hr;
+    // Released however the wrapping ends, a failed allocation included.
+    const com::Held<IDirectDrawSurface> owned(target);
+    return WrapSurface(target, rect, sample);
 }
 
 HRESULT VideoStream::WrapSurface(IDirectDrawSurface* surface, const RECT* rect,

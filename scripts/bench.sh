@@ -24,8 +24,9 @@ what=${1:-}
 # ---- players and pacing: bench/players/ (see bench/players/README.md) ----
 #   scripts/bench.sh players [--seconds S] [--players "..."] [--movies "..."]
 #   scripts/bench.sh pacing [--seconds S]
+#   scripts/bench.sh release [--runs N] [--player PATH]
 case "$what" in
-  players | pacing)
+  players | pacing | release)
     shift
     exec "$top/bench/players/bench_players.sh" "$what" "$@"
     ;;

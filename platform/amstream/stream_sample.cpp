@@ -94,8 +94,8 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
             return hr;
         }
         startMicros_ = next.dueMicros;
-        endMicros_ = next.dueMicros + std::min(playback.Movie().frameMicros,
-                                               INT64_MAX - next.dueMicros);
+        endMicros_ =
+            next.dueMicros + std::min(playback.Movie().frameMicros, INT64_MAX - next.dueMicros);
         playback.WaitUntil(next.dueMicros);
     } else if (hr != S_FALSE) {
         return hr;

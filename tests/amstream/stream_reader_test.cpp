@@ -35,9 +35,9 @@ TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
     options.frames = 7;  // more than the queue holds
     options.sampleRate = 8000;
     std::unique_ptr<StreamReader> reader;
-    ASSERT_EQ(StreamReader::Start(Make("movie.avi", options), platform::host::AudioFormat{},
-                                  reader),
-              S_OK);
+    ASSERT_EQ(
+        StreamReader::Start(Make("movie.avi", options), platform::host::AudioFormat{}, reader),
+        S_OK);
     ASSERT_EQ(reader->WaitOpened(Deadline()), S_OK);
     EXPECT_EQ(reader->Facts().width, 64);
     EXPECT_EQ(reader->Facts().frameMicros, 100'000);

@@ -11,9 +11,12 @@ namespace kel::test {
 namespace {
 
 enum StepIndex { kCreate, kAddVideo, kAddAudio, kOpen, kSample, kRun, kUpdate, kSteps };
-const char* const kStepNames[] = {"CoCreateInstance", "AddMediaStream(video)",
-                                  "AddMediaStream(audio)", "OpenFile",
-                                  "CreateSample", "SetState(RUN)",
+const char* const kStepNames[] = {"CoCreateInstance",
+                                  "AddMediaStream(video)",
+                                  "AddMediaStream(audio)",
+                                  "OpenFile",
+                                  "CreateSample",
+                                  "SetState(RUN)",
                                   "Update"};
 
 class AllocationFailure : public MovieTest {

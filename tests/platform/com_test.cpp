@@ -88,7 +88,8 @@ TEST(ComGuard, AnExceptionBecomesOutOfMemoryAndAResultPassesThrough) {
     EXPECT_EQ(Guarded([]() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
     EXPECT_EQ(Guarded([]() -> HRESULT { throw std::length_error("vector"); }), E_OUTOFMEMORY);
     EXPECT_EQ(Guarded([]() -> HRESULT {
-                  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                  throw std::system_error(
+                      std::make_error_code(std::errc::resource_unavailable_try_again));
               }),
               E_OUTOFMEMORY);
 }

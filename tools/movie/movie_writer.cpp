@@ -243,8 +243,8 @@ class Writer {
             const bool videoFirst =
                 nextSample >= toneFrames ||
                 (nextFrame < options_.frames &&
-                 av_compare_ts(FrameTime(options_, nextFrame), video_.codec->time_base,
-                               nextSample, audio_.codec->time_base) <= 0);
+                 av_compare_ts(FrameTime(options_, nextFrame), video_.codec->time_base, nextSample,
+                               audio_.codec->time_base) <= 0);
             std::string error;
             if (videoFirst) {
                 error = WriteVideoFrame(nextFrame++);

@@ -39,7 +39,7 @@ HRESULT Playback::Open(const std::string& path, host::AudioDevice* device) {
     }
     BeginUpdate();
     std::unique_ptr<StreamReader> reader;
-    HRESULT hr = StreamReader::Start(path, sound, reader);
+    HRESULT hr = StreamReader::Start(path, sound, kSoundLeadMicros, reader);
     if (FAILED(hr) || FAILED(hr = reader->WaitOpened(deadline_))) {
         return hr;
     }

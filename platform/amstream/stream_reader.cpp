@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "amstream/amstream.h"
 #include "amstream/movie_reader.h"
@@ -27,18 +28,16 @@ constexpr std::int64_t kMaxSoundMicros = std::int64_t{1} << 50;
 // One step of reading or decoding takes milliseconds; a step this long is a read that
 // does not return.
 constexpr auto kStuckAfter = std::chrono::seconds(1);
-// How long a stop waits for the thread to end before leaving it behind.
-constexpr auto kStopWait = std::chrono::milliseconds(20);
 // Waits look at the host's clock at least this often (real microseconds).
 constexpr std::uint64_t kWaitSliceMicros = 5'000;
-// While this many readers left behind are still in a read, new movies are refused rather
-// than given yet another thread to hang in the same file system.
-constexpr int kMaxLeftBehind = 3;
+// While this many readers left behind are stuck, new movies are refused rather than given
+// yet another thread to hang in the same file system.
+constexpr int kMaxStuck = 3;
 
 // The file system has not answered in time.
 constexpr HRESULT kTimedOut = static_cast<HRESULT>(0x8004022E);
 
-std::atomic<int> g_leftBehind{0};
+std::atomic<int> g_alive{0};
 
 enum class Step { kNone, kOpen, kFrame, kSound };
 
@@ -55,7 +54,6 @@ struct StreamReader::State {
     // Set by the caller.
     bool quit = false;
     std::int64_t soundWanted = 0;  // stream microseconds
-    bool leftBehind = false;
 
     // Set by the thread. The movie reader itself is the thread's alone once it is open.
     bool opened = false;
@@ -68,7 +66,6 @@ struct StreamReader::State {
     bool soundStalled = false;
     bool busy = false;
     Clock::time_point busySince;
-    bool exited = false;
 
     std::uint64_t SoundFramesAt(std::int64_t micros) const {
         return static_cast<std::uint64_t>(av_rescale(micros, facts.soundRate, 1'000'000));
@@ -117,6 +114,24 @@ struct StreamReader::State {
 
 namespace {
 
+// Readers left in a step by their caller, until their thread ends.
+struct LeftBehindList {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<StreamReader::State>> readers;
+
+    // Forgets the readers that have ended; the number of those left.
+    int Prune() {
+        std::erase_if(readers, [](const auto& r) { return r.expired(); });
+        return static_cast<int>(readers.size());
+    }
+};
+
+LeftBehindList& LeftBehindReaders() {
+    // Never destroyed: a reader may end while the process exits.
+    static LeftBehindList* list = new LeftBehindList;
+    return *list;
+}
+
 QueuedFrame DecodeNext(MovieReader& reader) {
     QueuedFrame q;
     q.result = com::Guarded([&] {
@@ -151,15 +166,22 @@ MovieFacts FactsOf(const MovieReader& reader) {
 }  // namespace
 
 HRESULT StreamReader::Start(const std::string& path, std::optional<host::AudioFormat> sound,
-                            std::unique_ptr<StreamReader>& out) {
-    if (g_leftBehind.load() >= kMaxLeftBehind) {
+                            std::int64_t soundFirstMicros, std::unique_ptr<StreamReader>& out) {
+    if (StuckReaders() >= kMaxStuck) {
         return kTimedOut;
     }
     auto state = std::make_shared<State>();
     state->path = path;
     state->sound = sound;
+    state->soundWanted = std::clamp<std::int64_t>(soundFirstMicros, 0, kMaxSoundMicros);
     std::unique_ptr<StreamReader> reader(new StreamReader(state));
-    reader->thread_ = std::thread(&StreamReader::Main, std::move(state));
+    ++g_alive;
+    try {
+        reader->thread_ = std::thread(&StreamReader::Main, std::move(state));
+    } catch (...) {
+        --g_alive;
+        throw;
+    }
     out = std::move(reader);
     return S_OK;
 }
@@ -170,24 +192,46 @@ StreamReader::~StreamReader() {
     if (!thread_.joinable()) {
         return;  // it never started
     }
-    std::unique_lock lock(state_->mutex);
-    state_->quit = true;
+    bool busy = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->quit = true;
+        busy = state_->busy;
+    }
+    if (busy) {
+        // The step may be a read that does not return.
+        LeftBehindList& list = LeftBehindReaders();
+        std::lock_guard lock(list.mutex);
+        list.Prune();
+        list.readers.push_back(state_);
+    }
     state_->changed.notify_all();
-    const bool ended = state_->changed.wait_for(lock, kStopWait, [&] { return state_->exited; });
-    if (!ended) {
-        state_->leftBehind = true;
-        ++g_leftBehind;
-    }
-    lock.unlock();
-    if (ended) {
-        thread_.join();
-    } else {
-        thread_.detach();
-    }
+    // The thread ends on its own and frees the movie there, off the caller's time.
+    thread_.detach();
 }
 
 int StreamReader::LeftBehind() {
-    return g_leftBehind.load();
+    LeftBehindList& list = LeftBehindReaders();
+    std::lock_guard lock(list.mutex);
+    return list.Prune();
+}
+
+int StreamReader::StuckReaders() {
+    LeftBehindList& list = LeftBehindReaders();
+    std::lock_guard lock(list.mutex);
+    list.Prune();
+    int stuck = 0;
+    for (const auto& r : list.readers) {
+        if (const std::shared_ptr<State> state = r.lock()) {
+            std::lock_guard stateLock(state->mutex);
+            stuck += state->Stuck() ? 1 : 0;
+        }
+    }
+    return stuck;
+}
+
+int StreamReader::Alive() {
+    return g_alive.load();
 }
 
 void StreamReader::Main(std::shared_ptr<State> state) {
@@ -251,11 +295,9 @@ void StreamReader::Main(std::shared_ptr<State> state) {
         s.busy = false;
         s.changed.notify_all();
     }
-    s.exited = true;
-    if (s.leftBehind) {
-        --g_leftBehind;
-    }
-    s.changed.notify_all();
+    lock.unlock();
+    state.reset();
+    --g_alive;
 }
 
 template <typename Ready>

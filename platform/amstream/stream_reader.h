@@ -7,9 +7,10 @@
 // that has stopped answering). On a host with a virtual clock only the last ends a wait
 // early, so a slow machine makes no difference there.
 //
-// The thread and the caller share one state. A reader that does not get to the end of its
-// step soon after it is told to stop is left behind: it frees the state, the movie and its
-// decoders by itself when the step returns.
+// The thread and the caller share one state. Told to stop, the thread ends on its own and
+// frees the state, the movie and its decoders, so the caller never waits for it; one that
+// is in a step then (maybe a read that does not return) counts as left behind until it
+// ends.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +46,11 @@ struct QueuedFrame {
 
 class StreamReader {
   public:
-    // Starts a thread that opens `path` (with `sound`, its soundtrack in that format).
-    // Fails with VFW_E_TIMEOUT while too many readers left behind are still in a step.
+    // Starts a thread that opens `path` (with `sound`, its soundtrack in that format) and
+    // reads the first frame and the sound up to `soundFirstMicros` before the rest. Fails
+    // with VFW_E_TIMEOUT while too many readers left behind are stuck in a step.
     static HRESULT Start(const std::string& path, std::optional<host::AudioFormat> sound,
-                         std::unique_ptr<StreamReader>& out);
+                         std::int64_t soundFirstMicros, std::unique_ptr<StreamReader>& out);
     ~StreamReader();
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
@@ -68,11 +70,16 @@ class StreamReader {
     // does or no more sound can come for now; false when that is not so in time.
     bool ReadSoundTo(std::int64_t untilMicros, std::uint64_t deadline);
 
-    // Readers left behind whose thread has not ended yet.
+    // Readers left in a step whose thread has not ended yet.
     static int LeftBehind();
+    // Readers whose thread has not ended yet.
+    static int Alive();
+
+    struct State;
 
   private:
-    struct State;
+    // Readers left behind that have been in one step too long.
+    static int StuckReaders();
     explicit StreamReader(std::shared_ptr<State> state);
     static void Main(std::shared_ptr<State> state);
     template <typename Ready>

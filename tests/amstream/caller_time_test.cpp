@@ -2,9 +2,7 @@
 // return, no update holds the caller much longer than 50 ms, the sample stays as it was
 // until the next frame is due, and stopping and releasing never wait for the reader.
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "amstream/stream_reader.h"
 #include "fault/fault.h"
@@ -17,11 +15,7 @@ constexpr std::uint64_t kUpdateMicros = 50'000;
 
 // Readers left behind end once their read returns; waits (in real time) until they have.
 void ExpectLeftBehindToEnd() {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (platform::amstream::StreamReader::LeftBehind() > 0 &&
-           std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitForReaders();
     EXPECT_EQ(platform::amstream::StreamReader::LeftBehind(), 0);
 }
 

@@ -2,9 +2,12 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "amstream/stream_reader.h"
 #include "ddraw/pixel_format.h"
 
 namespace kel::test {
@@ -59,6 +62,15 @@ HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held, int limit) {
     }
     ADD_FAILURE() << limit << " updates without a new frame";
     return E_FAIL;
+}
+
+void WaitForReaders() {
+    using platform::amstream::StreamReader;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (StreamReader::Alive() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(StreamReader::Alive(), 0);
 }
 
 Player::Player(IDirectDraw2* directDraw, const std::string& path) {

@@ -25,6 +25,10 @@ std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect);
 // `limit` times). `held` counts those.
 HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held = nullptr, int limit = 1000);
 
+// Reader threads end on their own once their stream is released; waits (in real time,
+// a minute at most) until every one has, and freed its movie.
+void WaitForReaders();
+
 // A playback of one movie, set up and released in the order the player uses.
 class Player {
   public:

@@ -36,7 +36,7 @@ TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
     options.sampleRate = 8000;
     std::unique_ptr<StreamReader> reader;
     ASSERT_EQ(
-        StreamReader::Start(Make("movie.avi", options), platform::host::AudioFormat{}, reader),
+        StreamReader::Start(Make("movie.avi", options), platform::host::AudioFormat{}, 0, reader),
         S_OK);
     ASSERT_EQ(reader->WaitOpened(Deadline()), S_OK);
     EXPECT_EQ(reader->Facts().width, 64);
@@ -70,7 +70,7 @@ TEST_F(ReaderTest, TheSoundIsReadAsFarAsAskedOrToItsEnd) {
     options.sampleRate = 8000;
     std::unique_ptr<StreamReader> reader;
     const platform::host::AudioFormat device{48000, 2};
-    ASSERT_EQ(StreamReader::Start(Make("movie.avi", options), device, reader), S_OK);
+    ASSERT_EQ(StreamReader::Start(Make("movie.avi", options), device, 0, reader), S_OK);
     ASSERT_EQ(reader->WaitOpened(Deadline()), S_OK);
     platform::amstream::SoundtrackSource* sound = reader->Facts().soundtrack;
     ASSERT_NE(sound, nullptr);
@@ -85,10 +85,10 @@ TEST_F(ReaderTest, TheSoundIsReadAsFarAsAskedOrToItsEnd) {
 
 TEST_F(ReaderTest, AFailedOpenIsTheOpensResult) {
     std::unique_ptr<StreamReader> reader;
-    ASSERT_EQ(StreamReader::Start(Path("missing.avi"), std::nullopt, reader), S_OK);
+    ASSERT_EQ(StreamReader::Start(Path("missing.avi"), std::nullopt, 0, reader), S_OK);
     EXPECT_EQ(reader->WaitOpened(Deadline()), static_cast<HRESULT>(0x80070002));
     reader = nullptr;
-    ASSERT_EQ(StreamReader::Start(WriteFile("text.avi", "not a movie"), std::nullopt, reader),
+    ASSERT_EQ(StreamReader::Start(WriteFile("text.avi", "not a movie"), std::nullopt, 0, reader),
               S_OK);
     EXPECT_EQ(reader->WaitOpened(Deadline()), VFW_E_INVALID_FILE_FORMAT);
 }

@@ -19,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kQueuedFrames = 3;
 // The soundtrack is read this far beyond what the caller asks for, so that the caller
-// seldom finds it short; a step of reading goes at most this far, so that a request for a
-// frame or a stop is taken up soon.
+// seldom finds it short, in steps of at most this, so that a request for a frame or a stop
+// is taken up soon.
 constexpr std::int64_t kSoundSlackMicros = 250'000;
 constexpr std::int64_t kSoundStepMicros = 100'000;
 // Far beyond any movie; keeps the sums below clear of overflow.
@@ -79,7 +79,12 @@ struct StreamReader::State {
                SoundPushed() >= SoundFramesAt(soundWanted);
     }
     // Where one step of reading the sound is to take it.
+    // What the caller asks for is read in one step, as it may be waiting for it; the
+    // slack beyond in short ones.
     std::int64_t SoundStepTarget() const {
+        if (SoundPushed() < SoundFramesAt(soundWanted)) {
+            return soundWanted;
+        }
         const std::int64_t pushed =
             av_rescale(static_cast<std::int64_t>(SoundPushed()), 1'000'000, facts.soundRate);
         return std::min(soundWanted + kSoundSlackMicros, pushed + kSoundStepMicros);
@@ -293,7 +298,10 @@ void StreamReader::Main(std::shared_ptr<State> state) {
                 break;
         }
         s.busy = false;
+        // Woken after the unlock, a waiting caller finds the lock free.
+        lock.unlock();
         s.changed.notify_all();
+        lock.lock();
     }
     lock.unlock();
     state.reset();
@@ -344,22 +352,29 @@ const QueuedFrame* StreamReader::WaitFront(std::uint64_t deadline) {
 }
 
 FramePtr StreamReader::TakeFront() {
-    std::lock_guard lock(state_->mutex);
-    FramePtr frame = std::move(state_->queue.front().frame);
-    state_->queue.pop_front();
+    FramePtr frame;
+    {
+        std::lock_guard lock(state_->mutex);
+        frame = std::move(state_->queue.front().frame);
+        state_->queue.pop_front();
+    }
     state_->changed.notify_all();
     return frame;
 }
 
 bool StreamReader::ReadSoundTo(std::int64_t untilMicros, std::uint64_t deadline) {
+    bool raised = false;
     {
         std::lock_guard lock(state_->mutex);
         const std::int64_t until = std::clamp<std::int64_t>(untilMicros, 0, kMaxSoundMicros);
         if (until > state_->soundWanted) {
             state_->soundWanted = until;
             state_->soundStalled = false;
-            state_->changed.notify_all();
+            raised = true;
         }
+    }
+    if (raised) {
+        state_->changed.notify_all();
     }
     return WaitFor(deadline, [&] { return state_->SoundThere(); });
 }

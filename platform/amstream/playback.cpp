@@ -15,6 +15,7 @@ constexpr int kMaxSkippedInARow = 3;
 // little short of it and sleeps again for the rest; this many steps is far beyond that
 // and only bounds the loop.
 constexpr int kMaxWaitSteps = 1000;
+constexpr std::uint64_t kAudioLookMicros = 2'000;
 
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -172,7 +173,12 @@ void Playback::WaitUntil(std::int64_t dueMicros) {
         if (ahead == 0 || left == 0) {
             return;
         }
-        host.SleepMicros(std::min(ahead, left));
+        // The sound's position moves in the device's steps: a clock that follows it is
+        // read again shortly before the due time, and the rest is slept from there.
+        const std::uint64_t sleep = clock_.FollowsAudio() && ahead > 2 * kAudioLookMicros
+                                        ? ahead - kAudioLookMicros
+                                        : ahead;
+        host.SleepMicros(std::min(sleep, left));
     }
 }
 

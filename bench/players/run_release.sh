@@ -25,12 +25,12 @@ movie_spec() {
   case $1 in
     slideshow-0.1fps) echo "--codec cinepak --size 640x480 --fps 0.1 --frames 3 --audio pcm_s16le --rate 22050|3|0.1" ;;
     slideshow-1fps) echo "--codec cinepak --size 640x480 --fps 1 --frames 10 --audio pcm_s16le --rate 22050|10|1" ;;
-    held-frame) echo "--codec cinepak --size 640x480 --fps 25 --frames 100 --hold 20:250 --audio pcm_s16le --rate 22050|100|25" ;;
+    held-frame) echo "--codec cinepak --size 640x480 --fps 25 --frames 100 --hold 20:150 --audio pcm_s16le --rate 22050|100|25" ;;
     25fps) echo "--codec cinepak --size 640x480 --fps 25 --frames 250 --audio pcm_s16le --rate 22050|250|25" ;;
     *) echo "run_release.sh: unknown movie $1" >&2; exit 2 ;;
   esac
 }
-movies="slideshow-0.1fps slideshow-1fps held-frame 25fps"
+movies=${KEL_RELEASE_MOVIES:-"slideshow-0.1fps slideshow-1fps held-frame 25fps"}
 
 tools=$build/bench/players
 out=$build/bench/release-run

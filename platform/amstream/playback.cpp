@@ -11,6 +11,9 @@ namespace {
 // How far the sound is read ahead of the frame being waited for.
 constexpr std::int64_t kSoundLeadMicros = 500'000;
 constexpr int kMaxSkippedInARow = 3;
+// An update with nothing to show gives the caller back its time after at most this long,
+// so that a click is seen soon while a frame stays long.
+constexpr std::uint64_t kHeldMicros = 25'000;
 // A wait sleeps to the due time in one go. A clock that follows the sound may wake a
 // little short of it and sleeps again for the rest; this many steps is far beyond that
 // and only bounds the loop.
@@ -103,7 +106,7 @@ std::uint64_t Playback::UpdateLeft() {
 }
 
 void Playback::SleepOutUpdate() {
-    if (const std::uint64_t left = UpdateLeft()) {
+    if (const std::uint64_t left = std::min(UpdateLeft(), kHeldMicros)) {
         host::Current().SleepMicros(left);
     }
 }
@@ -156,7 +159,8 @@ bool Playback::DueInTime(std::int64_t dueMicros) {
         return true;
     }
     constexpr auto kUpdate = static_cast<std::uint64_t>(kUpdateMicros);
-    if (const std::uint64_t sleep = ahead > kUpdate ? std::min(ahead - kUpdate, left) : 0) {
+    if (const std::uint64_t sleep =
+            ahead > kUpdate ? std::min({ahead - kUpdate, left, kHeldMicros}) : 0) {
         host::Current().SleepMicros(sleep);
     }
     return false;

@@ -58,11 +58,11 @@ class Playback {
     void WaitUntil(std::int64_t dueMicros);
 
   private:
-    // Whether `dueMicros` comes within the update's time; if not, sleeps towards it, up to
-    // where the next update still has its whole time before it.
+    // Whether `dueMicros` comes within the update's time; if not, sleeps towards it (a
+    // little), never past where the next update still has its whole time before it.
     bool DueInTime(std::int64_t dueMicros);
     void ReadSoundTo(std::int64_t dueMicros);
-    // The update ends with nothing new: its time is spent as a wait would have spent it.
+    // The update ends with nothing new, after a short sleep as a wait would have spent.
     void SleepOutUpdate();
     std::uint64_t UpdateLeft();
 

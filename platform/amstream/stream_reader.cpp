@@ -203,15 +203,21 @@ StreamReader::~StreamReader() {
         state_->quit = true;
         busy = state_->busy;
     }
-    if (busy) {
-        // The step may be a read that does not return.
+    state_->changed.notify_all();
+    if (!busy) {
+        // Waiting for nothing, it ends at once; its memory goes back before the next
+        // reader starts, so that one reader after another reuses it.
+        thread_.join();
+        return;
+    }
+    // The step may be a read that does not return: the thread ends on its own, and frees
+    // the movie, when it does.
+    {
         LeftBehindList& list = LeftBehindReaders();
         std::lock_guard lock(list.mutex);
         list.Prune();
         list.readers.push_back(state_);
     }
-    state_->changed.notify_all();
-    // The thread ends on its own and frees the movie there, off the caller's time.
     thread_.detach();
 }
 

@@ -7,10 +7,10 @@
 // that has stopped answering). On a host with a virtual clock only the last ends a wait
 // early, so a slow machine makes no difference there.
 //
-// The thread and the caller share one state. Told to stop, the thread ends on its own and
-// frees the state, the movie and its decoders, so the caller never waits for it; one that
-// is in a step then (maybe a read that does not return) counts as left behind until it
-// ends.
+// The thread and the caller share one state. Told to stop while it waits for work, the
+// thread ends at once; told to stop in a step (maybe a read that does not return), it is
+// left behind, never waited for, and frees the state, the movie and its decoders by
+// itself when the step returns.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,7 @@ TEST_P(SparseMovie, EveryUpdateReturnsWithinItsTimeAndEachFrameComesWhenDue) {
     int held = 0;
     HRESULT hr = S_OK;
     std::optional<int> shown;
-    for (int i = 0; i < 1000 && hr == S_OK; ++i) {
+    for (int i = 0; i < 5000 && hr == S_OK; ++i) {
         const std::uint64_t before = Host().NowMicros();
         hr = player.Sample()->Update(0, nullptr, nullptr, 0);
         const std::uint64_t took = Host().NowMicros() - before;

@@ -38,7 +38,6 @@ class CStringArray {
     void SetAtGrow(int index, const CString& item);
     int Add(const CString& item);
     const CString& GetAt(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    CString& ElementAt(int index) { return items_.at(static_cast<std::size_t>(index)); }
     const CString& operator[](int index) const { return GetAt(index); }
     void RemoveAll() { items_.clear(); }
 

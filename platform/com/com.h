@@ -21,12 +21,6 @@ using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
 bool operator==(const GUID& a, const GUID& b);
-inline bool IsEqualGUID(REFGUID a, REFGUID b) {
-    return a == b;
-}
-inline bool IsEqualIID(REFIID a, REFIID b) {
-    return a == b;
-}
 
 extern const IID IID_IUnknown;
 extern const GUID GUID_NULL;
@@ -78,7 +72,6 @@ class RefCounted {
     virtual ~RefCounted();
     ULONG AddRefImpl();
     ULONG ReleaseImpl();  // deletes the object when the count reaches zero
-    ULONG RefCount() const { return refs_.load(); }
 
   private:
     std::atomic<ULONG> refs_{1};

@@ -36,8 +36,6 @@ struct Table {
     std::uint64_t nextOrder = 1;
     UINT_PTR nextHandle = 0x10020;
     WindowCreateHook createHook = nullptr;
-    HWND active = nullptr;
-    HWND focus = nullptr;
 };
 // The UI thread's windows.
 Table& TheTable();

@@ -15,7 +15,6 @@ class CString {
     bool IsEmpty() const { return text_.empty(); }
     void Empty() { text_.clear(); }
     operator LPCSTR() const { return text_.c_str(); }  // NOLINT
-    const std::string& Str() const { return text_; }
     void Format(LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
     CString& operator+=(const CString& other) {
         text_ += other.text_;

@@ -135,7 +135,6 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL UpdateWindow(HWND hwnd);
 BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
-BOOL ValidateRect(HWND hwnd, LPCRECT rect);
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 

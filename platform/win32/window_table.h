@@ -108,8 +108,6 @@ struct InputMessage {
 void QueueInput(const InputMessage& input);
 // Stamps a message with the time and the pointer position.
 void StampMessage(MSG& msg);
-// The time of the last message taken from the queue.
-DWORD LastMessageTime();
 // Turns the host's pending events into messages.
 void PumpHostInput();
 

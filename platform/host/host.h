@@ -144,7 +144,8 @@ class Host {
     // (kWaitForever: no timeout); the caller polls again either way.
     virtual void WaitEvent(std::uint64_t timeoutMicros) = 0;
 
-    // Called by GetSystemMetrics and GetDeviceCaps, on the UI thread. 0: no display.
+    // Called by GetSystemMetrics, GetDeviceCaps and DirectDraw (the display's size before a
+    // mode is set), on the UI thread. 0: no display.
     virtual int DesktopWidth() = 0;
     virtual int DesktopHeight() = 0;
     // Called by the window layer after every change of the main window (made, shown,
@@ -164,8 +165,8 @@ class Host {
     // Called by SetDisplayMode at the exclusive cooperative level, on the UI thread. False:
     // the mode is not on offer, and nothing changed.
     virtual bool EnterExclusiveMode(const DisplayMode& mode) = 0;
-    // Called when the DirectDraw object gives up exclusive mode (RestoreDisplayMode, the
-    // normal cooperative level, its release), on the UI thread. Harmless when not in it.
+    // Called by RestoreDisplayMode, which the DirectDraw object's release also calls, after a
+    // mode was set, on the UI thread.
     virtual void LeaveExclusiveMode() = 0;
     // Called by every surface call that may find its surface lost, on the UI thread.
     // False: exclusive mode is lost (minimised, covered by another full-screen program)
@@ -175,8 +176,8 @@ class Host {
     // time exclusive mode is lost, so a surface knows a loss it has not yet seen.
     virtual std::uint64_t DisplayLossCount() = 0;
     // Called by DirectDraw whenever the primary surface's picture changed (a blit or flip
-    // to it, an unlock or released DC of it), on the UI thread: 32-bit XRGB pixels of the
-    // virtual mode, `pitch` in pixels. The host shows them scaled to its window.
+    // to it, its unlock, its released DC, a new palette), on the UI thread: 32-bit XRGB
+    // pixels of the virtual mode, `pitch` in pixels. The host shows them scaled to its window.
     virtual void Present(const std::uint32_t* xrgb, int width, int height, int pitch) = 0;
 
     // Called by CreateMutex for a named mutex, on any thread. Null: another process holds

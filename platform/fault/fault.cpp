@@ -25,7 +25,7 @@ struct Plans {
     std::map<std::string, int, std::less<>> held;
 };
 
-Plans& State() {
+Plans& ThePlans() {
     // Never destroyed: a thread may still be held in Pass while the process exits.
     static Plans* plans = new Plans;
     return *plans;
@@ -51,7 +51,7 @@ void Plan(std::string_view operation, std::int32_t code, int count) {
 }
 
 void PlanAfter(std::string_view operation, int skip, std::int32_t code, int count) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto& e = EntryOf(s, operation);
     e.skip = skip;
@@ -60,7 +60,7 @@ void PlanAfter(std::string_view operation, int skip, std::int32_t code, int coun
 }
 
 std::optional<std::int32_t> Take(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     Entry& e = EntryOf(s, operation);
     ++e.calls;
@@ -76,7 +76,7 @@ std::optional<std::int32_t> Take(std::string_view operation) {
 }
 
 void Hold(std::string_view operation, int skip) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto& e = EntryOf(s, operation);
     e.holding = true;
@@ -84,7 +84,7 @@ void Hold(std::string_view operation, int skip) {
 }
 
 void Unhold(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     {
         std::lock_guard lock(s.mutex);
         EntryOf(s, operation).holding = false;
@@ -93,7 +93,7 @@ void Unhold(std::string_view operation) {
 }
 
 void Pass(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::unique_lock lock(s.mutex);
     Entry& e = EntryOf(s, operation);
     ++e.calls;
@@ -115,21 +115,21 @@ void Pass(std::string_view operation) {
 }
 
 int Held(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto it = s.held.find(operation);
     return it == s.held.end() ? 0 : it->second;
 }
 
 int Calls(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto it = s.entries.find(operation);
     return it == s.entries.end() ? 0 : it->second.calls;
 }
 
 void Reset() {
-    auto& s = State();
+    auto& s = ThePlans();
     {
         std::lock_guard lock(s.mutex);
         s.entries.clear();

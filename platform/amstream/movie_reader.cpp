@@ -122,13 +122,17 @@ void MovieReader::OpenSound(host::AudioFormat format) {
 }
 
 std::int64_t MovieReader::DurationMicros() const {
+    // Capped so that it can still be told in 100 ns units.
+    constexpr std::int64_t kMaxDuration = kTimeMax / 10;
     const AVStream* video = file_->Format()->streams[videoIndex_];
     if (video->duration != AV_NOPTS_VALUE && video->duration > 0) {
         if (const auto micros = CheckedMicros(video->duration, video->time_base)) {
-            return *micros;
+            return std::min(*micros, kMaxDuration);
         }
     }
-    return video->nb_frames > 0 ? SaturatingMul(video->nb_frames, frameMicros_) : 0;
+    return video->nb_frames > 0
+               ? std::min(SaturatingMul(video->nb_frames, frameMicros_), kMaxDuration)
+               : 0;
 }
 
 void MovieReader::BeginUpdate() {

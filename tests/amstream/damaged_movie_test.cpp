@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "movie/avi_file.h"
 #include "movie/movie_damage.h"
 #include "movie_fixture.h"
 
@@ -134,6 +135,47 @@ TEST_F(DamagedMovie, RejectedSoundChunksAreSilenceAndTheSoundAfterThemStaysInSte
                       heard.begin() + static_cast<std::ptrdiff_t>(goodFrom - 512),
                       [](std::int16_t s) { return std::abs(s) < 100; });
     EXPECT_GT(quiet, (goodFrom - badFrom - 1024) * 9 / 10);
+}
+
+TEST_F(DamagedMovie, ALongRunOfRejectedVideoChunksEndsThePlaybackWithAFailure) {
+    movie::MovieOptions options = Ac3Movie();
+    options.frames = 100;
+    options.audioCodec = "none";
+    movie::AviFile avi;
+    ASSERT_EQ(movie::ReadAvi(Make("good.avi", options), avi), "");
+    // Frames 0 to 9 are good, all after them undecodable.
+    int n = 0;
+    for (movie::AviChunk& c : avi.chunks) {
+        if (c.id == movie::ChunkId(0, "dc") && n++ >= 10) {
+            std::fill(c.data.begin(), c.data.end(), '\0');
+        }
+    }
+    const std::string path = Path("broken.avi");
+    ASSERT_EQ(movie::WriteAvi(path, avi), "");
+    const PlayRecord r = Play(path);
+    EXPECT_EQ(r.frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(FAILED(r.end)) << std::hex << r.end;
+}
+
+TEST_F(DamagedMovie, ASoundtrackThatNeverDecodesIsGivenUpAndThePicturePlaysOn) {
+    const std::string good = Make("good.avi", Ac3Movie());
+    movie::AviFile avi;
+    ASSERT_EQ(movie::ReadAvi(good, avi), "");
+    const std::string sound = movie::ChunkId(movie::FindStream(avi, "auds"), "wb");
+    for (movie::AviChunk& c : avi.chunks) {
+        if (c.id == sound) {
+            std::fill(c.data.begin(), c.data.end(), '\x55');
+        }
+    }
+    const std::string path = Path("noise.avi");
+    ASSERT_EQ(movie::WriteAvi(path, avi), "");
+    PlayRecord r;
+    const std::vector<std::int16_t> heard = HeardFromRun(path, r);
+    EXPECT_EQ(r.frames.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(r.end, MS_S_ENDOFSTREAM);
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](std::int16_t s) { return s == 0; }));
+    ASSERT_EQ(r.returnedAt.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_LE(static_cast<double>(r.returnedAt.back()), DueMicros(kFrames - 1) + 1000.0);
 }
 
 }  // namespace

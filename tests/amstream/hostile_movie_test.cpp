@@ -117,14 +117,22 @@ TEST_F(HostileMovie, SoundBombsPlayThePictureOnTimeWithinTheMemoryBudget) {
     }
 }
 
-TEST_F(HostileMovie, OversizedHeadersAndDecoderStateAreRefused) {
+TEST_F(HostileMovie, AFormatChunkOverItsCapIsRefusedBeforeItIsRead) {
     testing::internal::CaptureStderr();
     Check(MakeDamaged(movie::Damage::kBigFormat, Base()),
           {"a 60 MiB format chunk", Outcome::kRefused, 30});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("header chunk"), std::string::npos) << said;
+}
+
+TEST_F(HostileMovie, AStreamWhoseReferenceFramesOverrunTheDecoderBudgetIsRefused) {
+    if (!avcodec_find_encoder_by_name("libx264")) {
+        GTEST_SKIP() << "this FFmpeg has no H.264 encoder";
+    }
+    testing::internal::CaptureStderr();
     Check(MakeHighReferenceH264(),
           {"H.264 4:4:4 10-bit, 16 reference frames", Outcome::kStopsEarly, 12});
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("header chunk"), std::string::npos) << said;
     EXPECT_NE(said.find("more memory"), std::string::npos) << said;
 }
 

@@ -2,7 +2,9 @@
 // (a multimedia stream, a video stream on DirectDraw, the default audio renderer, updates
 // until the stream stops), then prints what came of it and the process's peak resident
 // memory: "opened=<0|1> frames=<n> end=<hex> maxrss_kib=<k>". The memory tests run it in a
-// process of its own, so that the figure is the movie's alone.
+// process of its own, so that the figure is the movie's alone. Outside the sanitizer build
+// it runs with 512 MiB of address space, so that a movie that breaks the budget fails at
+// once instead of taking the machine's memory.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int updates = argc > 2 ? std::atoi(argv[2]) : 400;
+#ifndef KEL_SANITIZED
+    const rlimit space{512ul << 20, 512ul << 20};
+    setrlimit(RLIMIT_AS, &space);
+#endif
     platform::host::Install(std::make_unique<platform::host::HeadlessHost>());
     if (CoInitialize(nullptr) != S_OK) {
         return 1;

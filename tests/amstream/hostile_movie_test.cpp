@@ -96,7 +96,18 @@ class HostileMovie : public MovieTest {
         }
         const Probe p = RunProbe(path);
         ASSERT_TRUE(p.ran);
-        EXPECT_EQ(p.opened == 1 && p.frames > 0, c.outcome != Outcome::kRefused);
+        switch (c.outcome) {
+            case Outcome::kPlaysEveryFrame:
+                EXPECT_EQ(p.frames, c.frames);
+                break;
+            case Outcome::kRefused:
+                EXPECT_EQ(p.frames, 0);
+                break;
+            case Outcome::kStopsEarly:
+                EXPECT_LT(p.frames, c.frames);
+                EXPECT_TRUE(FAILED(static_cast<HRESULT>(p.end)));
+                break;
+        }
 #ifndef KEL_SANITIZED
         EXPECT_LT(p.maxRssKib, kMaxPeakKib);
 #endif
@@ -125,13 +136,20 @@ TEST_F(HostileMovie, AFormatChunkOverItsCapIsRefusedBeforeItIsRead) {
     EXPECT_NE(said.find("header chunk"), std::string::npos) << said;
 }
 
-TEST_F(HostileMovie, AStreamWhoseReferenceFramesOverrunTheDecoderBudgetIsRefused) {
+TEST_F(HostileMovie, StreamsWhoseFramesOverrunTheDecoderBudgetAreRefused) {
     if (!avcodec_find_encoder_by_name("libx264")) {
         GTEST_SKIP() << "this FFmpeg has no H.264 encoder";
     }
     testing::internal::CaptureStderr();
     Check(MakeHighReferenceH264(),
           {"H.264 4:4:4 10-bit, 16 reference frames", Outcome::kStopsEarly, 12});
+    // One frame larger than the whole budget: 4096 x 4096 at 64 bits a pixel.
+    movie::MovieOptions png = Base(2);
+    png.videoCodec = "png";
+    png.pixelFormat = "rgba64be";
+    png.width = 4096;
+    png.height = 4096;
+    Check(Make("png16.avi", png), {"16-bit RGBA PNG, 4096 x 4096", Outcome::kStopsEarly, 2});
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("more memory"), std::string::npos) << said;
 }

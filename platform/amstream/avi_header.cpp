@@ -8,7 +8,7 @@
 namespace platform::amstream {
 namespace {
 
-// Bounds the walk: real files have a few dozen header chunks.
+// Real files have a few dozen header chunks; a file with more is refused.
 constexpr int kMaxChunks = 4096;
 constexpr int kMaxDepth = 4;
 
@@ -16,6 +16,7 @@ struct Walker {
     int fd;
     std::int64_t size;
     int chunks = 0;
+    std::uint64_t headerBytes = 0;
 
     bool Read(std::int64_t at, std::uint8_t* out, std::size_t bytes) const {
         ssize_t got;
@@ -27,7 +28,10 @@ struct Walker {
 
     // Checks the chunks from `at` to `end`; false on the first one over its cap.
     bool Within(std::int64_t at, std::int64_t end, int depth) {
-        while (at + 8 <= end && ++chunks <= kMaxChunks) {
+        while (at + 8 <= end) {
+            if (++chunks > kMaxChunks) {
+                return false;
+            }
             std::uint8_t header[12];
             if (!Read(at, header, 8)) {
                 return true;  // cut off: the demuxer sees the end of the file
@@ -35,7 +39,9 @@ struct Walker {
             const std::uint32_t bytes = std::uint32_t{header[4]} | std::uint32_t{header[5]} << 8 |
                                         std::uint32_t{header[6]} << 16 |
                                         std::uint32_t{header[7]} << 24;
-            const bool list = std::memcmp(header, "LIST", 4) == 0;
+            // Files past 1 GiB go on in further RIFF lists (of frames and their indexes).
+            const bool list = std::memcmp(header, "LIST", 4) == 0 ||
+                              (depth == 0 && std::memcmp(header, "RIFF", 4) == 0);
             if (list) {
                 if (!Read(at + 8, header + 8, 4)) {
                     return true;
@@ -49,8 +55,12 @@ struct Walker {
                 if (bytes > kMaxIndexChunkBytes) {
                     return false;
                 }
-            } else if (std::memcmp(header, "JUNK", 4) != 0 && bytes > kMaxHeaderChunkBytes) {
-                return false;  // the demuxer passes over padding without reading it
+            } else if (std::memcmp(header, "JUNK", 4) != 0) {
+                // The demuxer passes over padding without reading it; the rest it may keep.
+                headerBytes += bytes;
+                if (bytes > kMaxHeaderChunkBytes || headerBytes > kMaxHeaderBytes) {
+                    return false;
+                }
             }
             at += 8 + static_cast<std::int64_t>(bytes) + (bytes & 1);
         }

@@ -9,6 +9,8 @@ namespace platform::amstream {
 
 // Largest header chunk taken (a stream format with its codec data, a name, a super-index).
 constexpr std::uint32_t kMaxHeaderChunkBytes = 1u << 20;
+// All header chunks together (a format for each of many streams adds up).
+constexpr std::uint64_t kMaxHeaderBytes = 8u << 20;
 // Largest legacy index: a million entries.
 constexpr std::uint32_t kMaxIndexChunkBytes = 16u << 20;
 

@@ -25,8 +25,9 @@ namespace platform::amstream {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
-// Opening reads the headers and the index, which are small next to the frames.
-constexpr std::int64_t kOpenBudgetBytes = 64ll << 20;
+// Opening reads the headers and the index, which are small next to the frames (and capped:
+// avi_header.h); the index libavformat builds from them grows with what it reads.
+constexpr std::int64_t kOpenBudgetBytes = 32ll << 20;
 
 constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
 constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80070003);

@@ -100,7 +100,11 @@ bool AudioDecoder::Configure(const AVFrame* frame) {
                             static_cast<AVSampleFormat>(inFormat_), inRate_, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
     swr_.reset(swr);
-    return r >= 0 && swr_init(swr_.get()) >= 0;
+    if (r < 0 || swr_init(swr_.get()) < 0) {
+        swr_.reset();  // the next frame tries again
+        return false;
+    }
+    return true;
 }
 
 bool AudioDecoder::Matches(const AVFrame* frame) const {

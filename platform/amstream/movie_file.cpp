@@ -108,7 +108,7 @@ HRESULT MovieFile::Open(const std::string& path, std::unique_ptr<MovieFile>& out
         file->truncated_ = declared + 8 > file->size_ + 1;
     }
     if (!AviHeaderWithinBudget(file->fd_, file->size_)) {
-        NoteRefused("a header chunk is larger than the player takes");
+        NoteRefused("its header chunks are larger than the player takes");
         return VFW_E_INVALID_FILE_FORMAT;
     }
     file->budget_ = kOpenBudgetBytes;

@@ -1,9 +1,12 @@
-// kel_make_movie: writes a test movie whose frames show their own number, with a tone.
+// kel_make_movie: writes a test movie whose frames show their own number, with a tone;
+// optionally damaged or made hostile on purpose.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "movie/movie_damage.h"
 #include "movie/movie_writer.h"
 
 namespace {
@@ -20,7 +23,11 @@ void Usage() {
         "  --channels N      channel count, default 1\n"
         "  --tone HZ         tone frequency, default 440\n"
         "  --seconds S       length of the sound, default that of the video\n"
-        "  --hold N:COUNT    frame N stays on for COUNT frame times more\n",
+        "  --hold N:COUNT    frame N stays on for COUNT frame times more\n"
+        "  --pix-fmt NAME    the video encoder's pixel format\n"
+        "  --video-option K=V  an option for the video encoder (repeatable)\n"
+        "  --damage KIND     cut-first-sound, bad-video, bad-sound, sound-1hz, sound-bombs,\n"
+        "                    huge-time-base or big-format\n",
         stderr);
 }
 
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kel::movie::MovieOptions options;
+    std::optional<kel::movie::Damage> damage;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -86,6 +94,19 @@ int main(int argc, char** argv) {
             ok = colon != std::string::npos &&
                  ParseInt(text.substr(0, colon).c_str(), options.holdAt) &&
                  ParseInt(text.substr(colon + 1).c_str(), options.holdFrames);
+        } else if (option == "--pix-fmt") {
+            options.pixelFormat = value;
+        } else if (option == "--video-option") {
+            const std::string_view kv = value;
+            const auto eq = kv.find('=');
+            ok = eq != std::string_view::npos && eq > 0;
+            if (ok) {
+                options.videoOptions.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+            }
+        } else if (option == "--damage") {
+            kel::movie::Damage d{};
+            ok = kel::movie::ParseDamage(value, d);
+            damage = d;
         } else {
             ok = false;
         }
@@ -95,7 +116,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string error = kel::movie::WriteMovie(argv[1], options);
+    const std::string out = argv[1];
+    const std::string written = damage ? out + ".good" : out;
+    std::string error = kel::movie::WriteMovie(written, options);
+    if (error.empty() && damage) {
+        error = kel::movie::DamageMovie(written, out, *damage);
+        std::remove(written.c_str());
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "kel_make_movie: %s\n", error.c_str());
         return 1;

@@ -1,9 +1,9 @@
 #include "amstream/playback.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "amstream/amstream.h"
+#include "amstream/time_math.h"
 
 namespace platform::amstream {
 namespace {
@@ -19,11 +19,6 @@ constexpr std::uint64_t kHeldMicros = 25'000;
 // and only bounds the loop.
 constexpr int kMaxWaitSteps = 1000;
 constexpr std::uint64_t kAudioLookMicros = 2'000;
-
-std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    return b > 0 && a > kMax - b ? kMax : a + b;
-}
 
 // How far `due` lies after `now`; nothing when it has come.
 std::uint64_t Ahead(std::int64_t due, std::int64_t now) {

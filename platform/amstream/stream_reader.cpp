@@ -286,6 +286,8 @@ void StreamReader::Main(std::shared_ptr<State> state) {
             case Step::kSound: {
                 const std::uint64_t before = s.SoundPushed();
                 const HRESULT hr = com::Guarded([&] {
+                    // Each step is an update's worth of reading and sound at most.
+                    s.reader->BeginUpdate();
                     s.reader->ReadSoundAhead(soundTarget);
                     return S_OK;
                 });

@@ -1,8 +1,6 @@
 #include "amstream/stream_sample.h"
 
-#include <algorithm>
-#include <cstdint>
-
+#include "amstream/time_math.h"
 #include "amstream/video_stream.h"
 #include "com/guard.h"
 #include "fault/fault.h"
@@ -94,8 +92,7 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
             return hr;
         }
         startMicros_ = next.dueMicros;
-        endMicros_ =
-            next.dueMicros + std::min(playback.Movie().frameMicros, INT64_MAX - next.dueMicros);
+        endMicros_ = SaturatingAdd(next.dueMicros, playback.Movie().frameMicros);
         playback.WaitUntil(next.dueMicros);
     } else if (hr != S_FALSE) {
         return hr;

@@ -29,6 +29,11 @@ HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held = nullptr, int 
 // a minute at most) until every one has, and freed its movie.
 void WaitForReaders();
 
+// The movie's sound decoded and resampled to `device` independently of the service, frame
+// by frame as a player must (packets the decoder rejects left out).
+std::vector<std::int16_t> ReferenceSound(const std::string& path,
+                                         platform::host::AudioFormat device);
+
 // A playback of one movie, set up and released in the order the player uses.
 class Player {
   public:

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kel::movie {
 
@@ -23,6 +25,10 @@ struct MovieOptions {
     // repeat the frame before), and the frames after it come that much later.
     int holdAt = -1;
     int holdFrames = 0;
+    // The encoder's pixel format by name; empty: the one closest to RGB.
+    std::string pixelFormat;
+    // Options handed to the video encoder (name, value), e.g. {"refs", "16"}.
+    std::vector<std::pair<std::string, std::string>> videoOptions;
 };
 
 // Empty on success, otherwise what went wrong. A partly written file is removed.

@@ -13,6 +13,12 @@
 # frames: FrameScaler::Draw of a 640x480 frame per frame format into a 32-bit and a 16-bit
 # surface, beside libswscale's conversion of the same frame; one table of microseconds.
 #
+#   scripts/bench.sh picture [benchmark flags...]
+#
+# picture: the 640x480 primary enlarged into the letterbox of a 1024x768, 1920x1080 and
+# 3840x2160 desktop by the SDL host's scaler (each of its paths) beside libyuv's bilinear
+# scale; microseconds of CPU per picture.
+#
 # The full console output and a JSON copy are left in build-bench/bench/. Extra flags go to
 # the benchmark (e.g. --benchmark_filter='32<-8').
 set -euo pipefail
@@ -35,8 +41,9 @@ esac
 case "$what" in
   images) shift; target=image_bench; table='/^MP\/s/' ;;
   frames) shift; target=frame_bench; table='/^frame->surface/' ;;
+  picture) shift; target=picture_bench; table='/^Benchmark/' ;;
   *)
-    echo "usage: scripts/bench.sh images|frames [benchmark flags...]" >&2
+    echo "usage: scripts/bench.sh images|frames|picture [benchmark flags...]" >&2
     exit 2
     ;;
 esac

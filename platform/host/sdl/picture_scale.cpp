@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,15 +53,16 @@ const T* As(const void* p) {
     return static_cast<const T*>(p);
 }
 
+// (sum + 64) >> 7 in one step: a rounding multiply by 2^8 takes (sum * 2^8 + 2^14) >> 15.
+constexpr short kRoundingFactor = 1 << (15 - kWeightBits);
+
 __attribute__((target("ssse3"))) __m128i Weigh128(__m128i pairs, __m128i weights) {
-    const __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRound));
-    return _mm_srli_epi16(sum, kWeightBits);
+    return _mm_mulhrs_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRoundingFactor));
 }
 
 __attribute__((target("avx2"))) __m256i Weigh256(__m256i pairs, __m256i weights) {
-    const __m256i sum =
-        _mm256_add_epi16(_mm256_maddubs_epi16(pairs, weights), _mm256_set1_epi16(kRound));
-    return _mm256_srli_epi16(sum, kWeightBits);
+    return _mm256_mulhrs_epi16(_mm256_maddubs_epi16(pairs, weights),
+                               _mm256_set1_epi16(kRoundingFactor));
 }
 
 // Four output pixels from the 16 source bytes at `src`, by group g's tables.
@@ -128,19 +130,36 @@ __attribute__((target("ssse3"))) std::size_t BlendSsse3(const std::uint8_t* a,
     return i;
 }
 
+// Output rows usually go to the window's pixels, which the X server reads after each frame:
+// on an aligned row, stores that bypass the cache spare fetching those lines back first.
+__attribute__((target("avx2"))) void Store256(std::uint8_t* out, __m256i v, bool stream) {
+    if (stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), v);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    }
+}
+
 __attribute__((target("avx2"))) std::size_t BlendAvx2(const std::uint8_t* a, const std::uint8_t* b,
                                                       int frac, std::uint8_t* out,
                                                       std::size_t bytes) {
+    const bool stream = reinterpret_cast<std::uintptr_t>(out) % 32 == 0;
+    std::size_t i = 0;
+    if (frac == 0) {
+        for (; i + 32 <= bytes; i += 32) {
+            Store256(out + i, _mm256_loadu_si256(As<__m256i>(a + i)), stream);
+        }
+        return i;
+    }
     const __m256i weights =
         _mm256_set1_epi16(static_cast<short>((frac << 8) | (kWeightOne - frac)));
-    std::size_t i = 0;
     for (; i + 32 <= bytes; i += 32) {
         const __m256i va = _mm256_loadu_si256(As<__m256i>(a + i));
         const __m256i vb = _mm256_loadu_si256(As<__m256i>(b + i));
         // Unpacking and packing both work within each 128-bit lane, so the order holds.
         const __m256i lo = Weigh256(_mm256_unpacklo_epi8(va, vb), weights);
         const __m256i hi = Weigh256(_mm256_unpackhi_epi8(va, vb), weights);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+        Store256(out + i, _mm256_packus_epi16(lo, hi), stream);
     }
     return i;
 }
@@ -148,15 +167,17 @@ __attribute__((target("avx2"))) std::size_t BlendAvx2(const std::uint8_t* a, con
 
 void BlendRows(const std::uint8_t* a, const std::uint8_t* b, int frac, std::uint8_t* out,
                std::size_t bytes, PictureScaler::Path path) {
-    if (frac == 0) {
-        std::memcpy(out, a, bytes);
-        return;
-    }
     std::size_t i = 0;
 #if KEL_PICTURE_SCALE_X86
     if (path == PictureScaler::Path::kAvx2) {
         i = BlendAvx2(a, b, frac, out, bytes);
     }
+#endif
+    if (frac == 0) {
+        std::memcpy(out + i, a + i, bytes - i);
+        return;
+    }
+#if KEL_PICTURE_SCALE_X86
     if (path != PictureScaler::Path::kPortable) {
         i += BlendSsse3(a + i, b + i, frac, out + i, bytes - i);
     }
@@ -314,6 +335,10 @@ bool PictureScaler::Scale(const std::uint8_t* src, int srcStride, int srcWidth, 
         const std::uint8_t* b = t.frac != 0 ? filtered(t.index + 1, t.index) : a;
         BlendRows(a, b, t.frac, dst + static_cast<std::ptrdiff_t>(y) * dstStride, bytes, path);
     }
+#if KEL_PICTURE_SCALE_X86
+    // The stores that bypassed the cache are seen by others once fenced.
+    _mm_sfence();
+#endif
     return true;
 }
 

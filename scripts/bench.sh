@@ -27,16 +27,17 @@ cd "$top"
 
 what=${1:-}
 
-# ---- players and pacing: bench/players/ (see bench/players/README.md) ----
+# ---- players, pacing and picture quality: bench/players/ (see bench/players/README.md) ----
 #   scripts/bench.sh players [--seconds S] [--players "..."] [--movies "..."]
 #   scripts/bench.sh pacing [--seconds S]
+#   scripts/bench.sh psnr [--screens "..."] [--frame N]
 case "$what" in
-  players | pacing)
+  players | pacing | psnr)
     shift
     exec "$top/bench/players/bench_players.sh" "$what" "$@"
     ;;
 esac
-# ---- end of players and pacing ----
+# ---- end of players, pacing and picture quality ----
 
 case "$what" in
   images) shift; target=image_bench; table='/^MP\/s/' ;;

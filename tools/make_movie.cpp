@@ -19,7 +19,8 @@ void Usage() {
         "  --rate HZ         sample rate, default 22050\n"
         "  --channels N      channel count, default 1\n"
         "  --tone HZ         tone frequency, default 440\n"
-        "  --seconds S       length of the sound, default that of the video\n",
+        "  --seconds S       length of the sound, default that of the video\n"
+        "  --picture KIND    plain (default) or detailed: detail below the number's rows\n",
         stderr);
 }
 
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
             ok = ParseDouble(value, options.toneHz);
         } else if (option == "--seconds") {
             ok = ParseDouble(value, options.audioSeconds);
+        } else if (option == "--picture") {
+            options.detailed = std::string_view(value) == "detailed";
+            ok = options.detailed || std::string_view(value) == "plain";
         } else {
             ok = false;
         }

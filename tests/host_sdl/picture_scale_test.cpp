@@ -128,7 +128,7 @@ TEST(PictureScale, EveryPathMatchesTheBilinearFilterAndThePortablePathExactly) {
                     ASSERT_EQ(got[row + i], 0xA5) << "row " << y << " written past its end";
                 }
             }
-            // 7-bit weights and a rounding after each pass: within two levels.
+            // 8-bit weights and a rounding after each pass: within two levels.
             EXPECT_LE(worst, 2);
         }
     }

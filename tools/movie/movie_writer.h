@@ -19,6 +19,8 @@ struct MovieOptions {
     double toneHz = 440.0;
     // Length of the tone; negative: as long as the video.
     double audioSeconds = -1.0;
+    // Frames with detail below the code rows (DrawDetailedFrame) rather than plain ones.
+    bool detailed = false;
 };
 
 // Empty on success, otherwise what went wrong. A partly written file is removed.

@@ -13,9 +13,13 @@
 namespace platform::host::sdl {
 namespace {
 
-constexpr int kWeightBits = 7;
+// Weights have 8 bits. The SIMD paths multiply unsigned weights by pixels taken as signed
+// bytes (each less 128): two weights making 256 then give a sum within 16 bits exactly.
+// Filtered rows are kept in that signed form between the two passes.
+constexpr int kWeightBits = 8;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kRound = kWeightOne / 2;
+constexpr std::uint8_t kSignFlip = 0x80;
 
 // Output pixel d of `to` reads source position (2d + 1) * from / (2 * to) - 1/2.
 void TapsFor(int from, int to, std::vector<int>& index, std::vector<int>& frac) {
@@ -53,27 +57,30 @@ const T* As(const void* p) {
     return static_cast<const T*>(p);
 }
 
-// (sum + 64) >> 7 in one step: a rounding multiply by 2^8 takes (sum * 2^8 + 2^14) >> 15.
+// (sum + 128) >> 8, rounded and signed, in one step: a rounding multiply by 2^7 takes
+// (sum * 2^7 + 2^14) >> 15.
 constexpr short kRoundingFactor = 1 << (15 - kWeightBits);
 
-__attribute__((target("ssse3"))) __m128i Weigh128(__m128i pairs, __m128i weights) {
-    return _mm_mulhrs_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRoundingFactor));
+__attribute__((target("ssse3"))) __m128i Weigh128(__m128i weights, __m128i signedPairs) {
+    return _mm_mulhrs_epi16(_mm_maddubs_epi16(weights, signedPairs),
+                            _mm_set1_epi16(kRoundingFactor));
 }
 
-__attribute__((target("avx2"))) __m256i Weigh256(__m256i pairs, __m256i weights) {
-    return _mm256_mulhrs_epi16(_mm256_maddubs_epi16(pairs, weights),
+__attribute__((target("avx2"))) __m256i Weigh256(__m256i weights, __m256i signedPairs) {
+    return _mm256_mulhrs_epi16(_mm256_maddubs_epi16(weights, signedPairs),
                                _mm256_set1_epi16(kRoundingFactor));
 }
 
-// Four output pixels from the 16 source bytes at `src`, by group g's tables.
+// Four output pixels, signed, from the 16 source bytes at `src`, by a group's tables.
 __attribute__((target("ssse3"))) __m128i Group128(const std::uint8_t* src, const void* shuffle0,
                                                   const void* shuffle1, const void* weight0,
                                                   const void* weight1) {
-    const __m128i v = _mm_loadu_si128(As<__m128i>(src));
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(As<__m128i>(src)),
+                                    _mm_set1_epi8(static_cast<char>(kSignFlip)));
     const __m128i lo = _mm_shuffle_epi8(v, _mm_load_si128(As<__m128i>(shuffle0)));
     const __m128i hi = _mm_shuffle_epi8(v, _mm_load_si128(As<__m128i>(shuffle1)));
-    return _mm_packus_epi16(Weigh128(lo, _mm_load_si128(As<__m128i>(weight0))),
-                            Weigh128(hi, _mm_load_si128(As<__m128i>(weight1))));
+    return _mm_packs_epi16(Weigh128(_mm_load_si128(As<__m128i>(weight0)), lo),
+                           Weigh128(_mm_load_si128(As<__m128i>(weight1)), hi));
 }
 
 __attribute__((target("ssse3"))) void FilterSsse3(const std::uint8_t* src, std::uint8_t* out,
@@ -95,13 +102,17 @@ __attribute__((target("avx2"))) std::size_t FilterAvx2(const std::uint8_t* src, 
                                                        const int* base, const void* shuffle0,
                                                        const void* shuffle1, const void* weight0,
                                                        const void* weight1, std::size_t groups) {
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(kSignFlip));
     std::size_t g = 0;
     for (; g + 2 <= groups; g += 2) {
         const std::size_t at = g * 16;
-        const __m256i v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(
-                _mm_loadu_si128(As<__m128i>(src + static_cast<std::ptrdiff_t>(base[g]) * 4))),
-            _mm_loadu_si128(As<__m128i>(src + static_cast<std::ptrdiff_t>(base[g + 1]) * 4)), 1);
+        const __m256i v = _mm256_xor_si256(
+            _mm256_inserti128_si256(
+                _mm256_castsi128_si256(
+                    _mm_loadu_si128(As<__m128i>(src + static_cast<std::ptrdiff_t>(base[g]) * 4))),
+                _mm_loadu_si128(As<__m128i>(src + static_cast<std::ptrdiff_t>(base[g + 1]) * 4)),
+                1),
+            flip);
         const __m256i lo = _mm256_shuffle_epi8(
             v, _mm256_loadu_si256(As<__m256i>(As<std::uint8_t>(shuffle0) + at)));
         const __m256i hi = _mm256_shuffle_epi8(
@@ -109,23 +120,26 @@ __attribute__((target("avx2"))) std::size_t FilterAvx2(const std::uint8_t* src, 
         const __m256i wlo = _mm256_loadu_si256(As<__m256i>(As<std::uint8_t>(weight0) + at));
         const __m256i whi = _mm256_loadu_si256(As<__m256i>(As<std::uint8_t>(weight1) + at));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
-                            _mm256_packus_epi16(Weigh256(lo, wlo), Weigh256(hi, whi)));
+                            _mm256_packs_epi16(Weigh256(wlo, lo), Weigh256(whi, hi)));
     }
     return g;
 }
 
-// The part of a blend of two rows that whole vectors cover; returns the bytes done.
+// The part of a blend of two signed rows into unsigned output that whole vectors cover;
+// returns the bytes done.
 __attribute__((target("ssse3"))) std::size_t BlendSsse3(const std::uint8_t* a,
                                                         const std::uint8_t* b, int frac,
                                                         std::uint8_t* out, std::size_t bytes) {
     const __m128i weights = _mm_set1_epi16(static_cast<short>((frac << 8) | (kWeightOne - frac)));
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(kSignFlip));
     std::size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
         const __m128i va = _mm_loadu_si128(As<__m128i>(a + i));
         const __m128i vb = _mm_loadu_si128(As<__m128i>(b + i));
-        const __m128i lo = Weigh128(_mm_unpacklo_epi8(va, vb), weights);
-        const __m128i hi = Weigh128(_mm_unpackhi_epi8(va, vb), weights);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        const __m128i lo = Weigh128(weights, _mm_unpacklo_epi8(va, vb));
+        const __m128i hi = Weigh128(weights, _mm_unpackhi_epi8(va, vb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_xor_si128(_mm_packs_epi16(lo, hi), flip));
     }
     return i;
 }
@@ -144,10 +158,12 @@ __attribute__((target("avx2"))) std::size_t BlendAvx2(const std::uint8_t* a, con
                                                       int frac, std::uint8_t* out,
                                                       std::size_t bytes) {
     const bool stream = reinterpret_cast<std::uintptr_t>(out) % 32 == 0;
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(kSignFlip));
     std::size_t i = 0;
     if (frac == 0) {
         for (; i + 32 <= bytes; i += 32) {
-            Store256(out + i, _mm256_loadu_si256(As<__m256i>(a + i)), stream);
+            Store256(out + i, _mm256_xor_si256(_mm256_loadu_si256(As<__m256i>(a + i)), flip),
+                     stream);
         }
         return i;
     }
@@ -157,14 +173,15 @@ __attribute__((target("avx2"))) std::size_t BlendAvx2(const std::uint8_t* a, con
         const __m256i va = _mm256_loadu_si256(As<__m256i>(a + i));
         const __m256i vb = _mm256_loadu_si256(As<__m256i>(b + i));
         // Unpacking and packing both work within each 128-bit lane, so the order holds.
-        const __m256i lo = Weigh256(_mm256_unpacklo_epi8(va, vb), weights);
-        const __m256i hi = Weigh256(_mm256_unpackhi_epi8(va, vb), weights);
-        Store256(out + i, _mm256_packus_epi16(lo, hi), stream);
+        const __m256i lo = Weigh256(weights, _mm256_unpacklo_epi8(va, vb));
+        const __m256i hi = Weigh256(weights, _mm256_unpackhi_epi8(va, vb));
+        Store256(out + i, _mm256_xor_si256(_mm256_packs_epi16(lo, hi), flip), stream);
     }
     return i;
 }
 #endif
 
+// Blends two filtered (signed) rows into unsigned output.
 void BlendRows(const std::uint8_t* a, const std::uint8_t* b, int frac, std::uint8_t* out,
                std::size_t bytes, PictureScaler::Path path) {
     std::size_t i = 0;
@@ -172,20 +189,15 @@ void BlendRows(const std::uint8_t* a, const std::uint8_t* b, int frac, std::uint
     if (path == PictureScaler::Path::kAvx2) {
         i = BlendAvx2(a, b, frac, out, bytes);
     }
-#endif
-    if (frac == 0) {
-        std::memcpy(out + i, a + i, bytes - i);
-        return;
-    }
-#if KEL_PICTURE_SCALE_X86
-    if (path != PictureScaler::Path::kPortable) {
+    if (path != PictureScaler::Path::kPortable && frac != 0) {
         i += BlendSsse3(a + i, b + i, frac, out + i, bytes - i);
     }
 #else
     (void)path;
 #endif
     for (; i < bytes; ++i) {
-        out[i] = Weigh(a[i], kWeightOne - frac, b[i], frac);
+        out[i] = frac == 0 ? a[i] ^ kSignFlip
+                           : Weigh(a[i] ^ kSignFlip, kWeightOne - frac, b[i] ^ kSignFlip, frac);
     }
 }
 
@@ -257,7 +269,7 @@ void PictureScaler::Plan(int srcWidth, int srcHeight, int dstWidth, int dstHeigh
             // The last group may be short; its missing pixels repeat the row's last one.
             const std::size_t d = std::min(first + static_cast<std::size_t>(j), index.size() - 1);
             const int f = frac[d];
-            // A whole-pixel position weighs the pixel with itself: 128 is no signed byte.
+            // A whole-pixel position weighs the pixel with itself: 256 is no byte.
             const int left = index[d] - base_[g];
             const int right = f == 0 ? left : left + 1;
             const int wl = f == 0 ? kWeightOne / 2 : kWeightOne - f;
@@ -298,7 +310,8 @@ void PictureScaler::FilterRow(const std::uint8_t* src, std::uint8_t* out, Path p
             const std::uint8_t* shuffle = shuffle_[k][g].bytes;
             const std::uint8_t* weight = weight_[k][g].bytes;
             for (int i = 0; i < 16; i += 2) {
-                *out++ = Weigh(s[shuffle[i]], weight[i], s[shuffle[i + 1]], weight[i + 1]);
+                *out++ =
+                    Weigh(s[shuffle[i]], weight[i], s[shuffle[i + 1]], weight[i + 1]) ^ kSignFlip;
             }
         }
     }

@@ -4,7 +4,7 @@
 // horizontal pass over the source rows it uses and a blend of two such rows per output row.
 //
 // Sampling is centred (output pixel d reads source position (d + 1/2) * from / to - 1/2,
-// clamped to the picture), weights have 7 bits. The SIMD paths (AVX2 or SSSE3, the best the
+// clamped to the picture), weights have 8 bits. The SIMD paths (AVX2 or SSSE3, the best the
 // processor has is chosen at run time) and the portable one give the same bytes.
 #pragma once
 
@@ -32,7 +32,7 @@ class PictureScaler {
 
   private:
     // Where one axis' output pixel reads: source pixel `index` and `index + 1` with weights
-    // 128 - frac and frac.
+    // 256 - frac and frac.
     struct Tap {
         int index = 0;
         int frac = 0;

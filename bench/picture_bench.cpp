@@ -53,6 +53,10 @@ void Ours(benchmark::State& state, PictureScaler::Path path) {
     }
 }
 
+void HostAvx512(benchmark::State& state) {
+    Ours(state, PictureScaler::Path::kAvx512);
+}
+
 void HostAvx2(benchmark::State& state) {
     Ours(state, PictureScaler::Path::kAvx2);
 }
@@ -80,6 +84,7 @@ void Desktops(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 }
 
+BENCHMARK(HostAvx512)->Apply(Desktops);
 BENCHMARK(HostAvx2)->Apply(Desktops);
 BENCHMARK(HostSsse3)->Apply(Desktops);
 BENCHMARK(HostPortable)->Apply(Desktops);

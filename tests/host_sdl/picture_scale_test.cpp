@@ -71,10 +71,12 @@ std::vector<std::uint8_t> Reference(const std::vector<std::uint8_t>& src, int st
 }
 
 // The portable path first: the others are compared with it.
-const Path kPaths[] = {Path::kPortable, Path::kSsse3, Path::kAvx2};
+const Path kPaths[] = {Path::kPortable, Path::kSsse3, Path::kAvx2, Path::kAvx512};
 
 std::string Name(Path p) {
     switch (p) {
+        case Path::kAvx512:
+            return "avx512";
         case Path::kAvx2:
             return "avx2";
         case Path::kSsse3:

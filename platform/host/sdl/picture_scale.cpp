@@ -179,6 +179,36 @@ __attribute__((target("avx2"))) std::size_t BlendAvx2(const std::uint8_t* a, con
     }
     return i;
 }
+
+__attribute__((target("avx512bw"))) std::size_t BlendAvx512(const std::uint8_t* a,
+                                                            const std::uint8_t* b, int frac,
+                                                            std::uint8_t* out, std::size_t bytes) {
+    const bool stream = reinterpret_cast<std::uintptr_t>(out) % 64 == 0;
+    const __m512i flip = _mm512_set1_epi8(static_cast<char>(kSignFlip));
+    const __m512i weights =
+        _mm512_set1_epi16(static_cast<short>((frac << 8) | (kWeightOne - frac)));
+    const __m512i rounding = _mm512_set1_epi16(kRoundingFactor);
+    std::size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        __m512i v = _mm512_loadu_si512(a + i);
+        if (frac != 0) {
+            const __m512i vb = _mm512_loadu_si512(b + i);
+            // As with AVX2, unpacking and packing keep to each 128-bit lane.
+            const __m512i lo = _mm512_mulhrs_epi16(
+                _mm512_maddubs_epi16(weights, _mm512_unpacklo_epi8(v, vb)), rounding);
+            const __m512i hi = _mm512_mulhrs_epi16(
+                _mm512_maddubs_epi16(weights, _mm512_unpackhi_epi8(v, vb)), rounding);
+            v = _mm512_packs_epi16(lo, hi);
+        }
+        v = _mm512_xor_si512(v, flip);
+        if (stream) {
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(out + i), v);
+        } else {
+            _mm512_storeu_si512(out + i, v);
+        }
+    }
+    return i;
+}
 #endif
 
 // Blends two filtered (signed) rows into unsigned output.
@@ -186,8 +216,11 @@ void BlendRows(const std::uint8_t* a, const std::uint8_t* b, int frac, std::uint
                std::size_t bytes, PictureScaler::Path path) {
     std::size_t i = 0;
 #if KEL_PICTURE_SCALE_X86
-    if (path == PictureScaler::Path::kAvx2) {
-        i = BlendAvx2(a, b, frac, out, bytes);
+    if (path == PictureScaler::Path::kAvx512) {
+        i = BlendAvx512(a, b, frac, out, bytes);
+    }
+    if (path == PictureScaler::Path::kAvx2 || path == PictureScaler::Path::kAvx512) {
+        i += BlendAvx2(a + i, b + i, frac, out + i, bytes - i);
     }
     if (path != PictureScaler::Path::kPortable && frac != 0) {
         i += BlendSsse3(a + i, b + i, frac, out + i, bytes - i);
@@ -205,13 +238,17 @@ void BlendRows(const std::uint8_t* a, const std::uint8_t* b, int frac, std::uint
 
 bool PictureScaler::Available(Path path) {
 #if KEL_PICTURE_SCALE_X86
+    static const bool avx512 = __builtin_cpu_supports("avx512bw");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
 #else
+    constexpr bool avx512 = false;
     constexpr bool avx2 = false;
     constexpr bool ssse3 = false;
 #endif
     switch (path) {
+        case Path::kAvx512:
+            return avx512 && avx2;
         case Path::kAvx2:
             return avx2;
         case Path::kSsse3:
@@ -223,6 +260,9 @@ bool PictureScaler::Available(Path path) {
 }
 
 PictureScaler::Path PictureScaler::Best() {
+    if (Available(Path::kAvx512)) {
+        return Path::kAvx512;
+    }
     if (Available(Path::kAvx2)) {
         return Path::kAvx2;
     }
@@ -292,7 +332,7 @@ void PictureScaler::FilterRow(const std::uint8_t* src, std::uint8_t* out, Path p
     const std::size_t groups = base_.size();
     std::size_t g = 0;
 #if KEL_PICTURE_SCALE_X86
-    if (path == Path::kAvx2) {
+    if (path == Path::kAvx2 || path == Path::kAvx512) {
         g = FilterAvx2(src, out, base_.data(), shuffle_[0].data(), shuffle_[1].data(),
                        weight_[0].data(), weight_[1].data(), groups);
     }

@@ -4,8 +4,8 @@
 // horizontal pass over the source rows it uses and a blend of two such rows per output row.
 //
 // Sampling is centred (output pixel d reads source position (d + 1/2) * from / to - 1/2,
-// clamped to the picture), weights have 8 bits. The SIMD paths (AVX2 or SSSE3, the best the
-// processor has is chosen at run time) and the portable one give the same bytes.
+// clamped to the picture), weights have 8 bits. The SIMD paths (AVX-512, AVX2 or SSSE3, the
+// best the processor has is chosen at run time) and the portable one give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ namespace platform::host::sdl {
 
 class PictureScaler {
   public:
-    enum class Path { kAvx2, kSsse3, kPortable };
+    // kAvx512: rows blended with AVX-512BW, filtered with AVX2.
+    enum class Path { kAvx512, kAvx2, kSsse3, kPortable };
     // The fastest path this processor runs; whether it runs `path`.
     static Path Best();
     static bool Available(Path path);

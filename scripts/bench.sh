@@ -62,4 +62,9 @@ echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) 
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --benchmark_out="$out.json" --benchmark_out_format=json --benchmark_color=false "$@" \
   >"$out.txt" 2>&1 || { cat "$out.txt"; exit 1; }
-sed -n "$table,\$p" "$out.txt"
+# The picture table keeps only the medians.
+if [ "$target" = picture_bench ]; then
+  sed -n "$table,\$p" "$out.txt" | grep -v -E '_(mean|stddev|cv) '
+else
+  sed -n "$table,\$p" "$out.txt"
+fi

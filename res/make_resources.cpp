@@ -36,8 +36,10 @@ void PutDword(Bytes& out, DWORD v) {
 
 template <typename T>
 void PutStruct(Bytes& out, const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    out.insert(out.end(), p, p + sizeof value);
+    // resize and copy: GCC 12's optimiser mistakes the range insert for an overflow.
+    const std::size_t at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
 }
 
 void Align4(Bytes& out) {

@@ -27,7 +27,8 @@ void Usage() {
         "  --pix-fmt NAME    the video encoder's pixel format\n"
         "  --video-option K=V  an option for the video encoder (repeatable)\n"
         "  --damage KIND     cut-first-sound, bad-video, bad-sound, sound-1hz, sound-bombs,\n"
-        "                    huge-time-base or big-format\n",
+        "                    huge-time-base or big-format\n"
+        "  --picture KIND    plain (default) or detailed: detail below the number's rows\n",
         stderr);
 }
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
             kel::movie::Damage d{};
             ok = kel::movie::ParseDamage(value, d);
             damage = d;
+        } else if (option == "--picture") {
+            options.detailed = std::string_view(value) == "detailed";
+            ok = options.detailed || std::string_view(value) == "plain";
         } else {
             ok = false;
         }

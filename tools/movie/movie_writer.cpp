@@ -286,7 +286,8 @@ class Writer {
         if (av_frame_make_writable(f) < 0) {
             return "out of memory";
         }
-        DrawFrame(rgb_.data(), options_.width * 3, options_.width, options_.height, n);
+        (options_.detailed ? DrawDetailedFrame : DrawFrame)(rgb_.data(), options_.width * 3,
+                                                            options_.width, options_.height, n);
         const std::uint8_t* src[1] = {rgb_.data()};
         const int srcStride[1] = {options_.width * 3};
         sws_scale(sws_.get(), src, srcStride, 0, options_.height, f->data, f->linesize);

@@ -29,6 +29,8 @@ struct MovieOptions {
     std::string pixelFormat;
     // Options handed to the video encoder (name, value), e.g. {"refs", "16"}.
     std::vector<std::pair<std::string, std::string>> videoOptions;
+    // Frames with detail below the code rows (DrawDetailedFrame) rather than plain ones.
+    bool detailed = false;
 };
 
 // Empty on success, otherwise what went wrong. A partly written file is removed.

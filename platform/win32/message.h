@@ -84,6 +84,9 @@ void PostQuitMessage(int exitCode);
 #define SendMessage SendMessageA
 
 namespace platform::win32 {
+// How many posted messages a queue holds; PostMessage fails with ERROR_NOT_ENOUGH_QUOTA
+// beyond it.
+constexpr std::size_t kPostedMessageQuota = 10000;
 // Messages waiting in the calling thread's queue (posted, not yet taken).
 int QueuedMessageCount();
 // Drops every queued message and any pending quit of the calling thread.

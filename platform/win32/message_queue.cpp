@@ -143,6 +143,12 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     StampMessage(msg);
     Queue& q = TheQueue();
     std::lock_guard lock(q.mutex);
+    // A queue nobody empties must not grow without end: like the platform, refuse a post
+    // beyond a fixed number of waiting messages.
+    if (q.posted.size() >= platform::win32::kPostedMessageQuota) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     q.posted.push_back(msg);
     return TRUE;
 }

@@ -44,6 +44,24 @@ TEST_F(Messages, PeekFiltersByWindowAndRangeAndKeepsWithoutRemove) {
     EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x1234), WM_USER, 0, 0));
 }
 
+TEST_F(Messages, AQueueNobodyEmptiesRefusesPostsBeyondItsQuota) {
+    HWND hwnd = CreateLoggingWindow(WS_POPUP, kRect);
+    Drain();
+    for (std::size_t i = 0; i < platform::win32::kPostedMessageQuota; ++i) {
+        ASSERT_TRUE(PostMessageA(hwnd, WM_USER, i, 0)) << "post " << i;
+    }
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(platform::win32::QueuedMessageCount(),
+              static_cast<int>(platform::win32::kPostedMessageQuota));
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u) << "the oldest message is kept, not the newest";
+    EXPECT_TRUE(PostMessageA(hwnd, WM_USER, 1, 0)) << "a taken message makes room again";
+}
+
 TEST_F(Messages, QuitComesAfterPostedMessagesAndBeforeInputAndPaint) {
     HWND hwnd = CreateLoggingWindow(WS_POPUP | WS_VISIBLE, kRect);
     Drain();

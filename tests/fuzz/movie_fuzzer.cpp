@@ -19,6 +19,7 @@
 #include "com/com.h"
 #include "ddraw/ddraw.h"
 #include "host/headless/headless_host.h"
+#include "win32/message.h"
 
 namespace {
 
@@ -153,6 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (platform::com::LiveObjects("ddraw") != 0) {
         Fail("a DirectDraw object was left alive");
     }
+    // Each update posts a message for a caller that pumps its queue; this one does not, so
+    // the queue goes with the host, and no input inherits another's.
+    platform::win32::ResetMessageQueue();
     platform::host::Install(nullptr);
     return 0;
 }

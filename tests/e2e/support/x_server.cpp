@@ -90,7 +90,7 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
         problem_ = "Xvfb did not start (is it installed?)";
         return;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = std::string(":").append(number, 0, number.find('\n'));
     x_ = XOpenDisplay(display_.c_str());
     if (x_ == nullptr) {
         problem_ = "cannot connect to Xvfb on " + display_;

@@ -4,7 +4,7 @@
 #include "app/demo_frame.h"
 #include "ddraw/ddraw.h"
 #include "display/display.h"
-#include "win32/codepage.h"
+#include "win32/windows.h"
 
 BOOL g_bPumpIdle = FALSE;
 

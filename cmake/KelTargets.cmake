@@ -91,3 +91,11 @@ endfunction()
 
 add_library(kel_whole_tree INTERFACE)
 target_include_directories(kel_whole_tree INTERFACE ${KEL_SYSTEM_INCLUDE} ${KEL_PLATFORM_INCLUDE})
+
+# kel_keep_registrar(TARGET SYMBOL): TARGET, a static library, holds a static object that
+# registers something before main runs (a COM class, the program's resources) and that
+# nothing names, so the linker would leave its object file out. The registrar's source
+# defines SYMBOL with C linkage; every program that links TARGET asks the linker for it.
+function(kel_keep_registrar target symbol)
+  target_link_options(${target} INTERFACE "LINKER:--undefined=${symbol}")
+endfunction()

@@ -5,8 +5,8 @@
 #include "dsound/dsound.h"
 #include "win32/windows.h"
 
-// One channel's reserved record. Nothing reads or writes it yet; its size is fixed so
-// that the record table keeps its size.
+// One channel's reserved record: nothing in this program gives it a meaning, so nothing
+// reads or writes it. Open allocates one a channel, uninitialised; only its size counts.
 struct CHANNELRECORD {
     BYTE abReserved[632];
 };
@@ -14,15 +14,21 @@ static_assert(sizeof(CHANNELRECORD) == 632);
 
 class CSoundChannels {
   public:
+    // Creating the set initialises the lock and nothing else; deleting it closes an open
+    // set and deletes the lock where Close has not.
     CSoundChannels();
     ~CSoundChannels();
     CSoundChannels(const CSoundChannels&) = delete;
     CSoundChannels& operator=(const CSoundChannels&) = delete;
 
-    // The outcome is m_bOpen. With pDirectSound NULL the set creates its own DirectSound.
-    // Opening an open set first gives up what the earlier Open holds.
+    // The outcome is m_bOpen. With pDirectSound NULL the set creates its own DirectSound,
+    // which Close releases; a given object gets no reference and is never released.
+    // Opening an open set first gives up what the earlier Open holds; after a failed Open
+    // no channel is valid.
     void Open(HWND hWnd, int nChannels, IDirectSound* pDirectSound);
+    // Releases what Open holds and deletes the lock; a set that is not open is left alone.
     void Close();
+    // Keeps the messages flowing while m_nPending is non-zero, then releases the channel.
     void StopChannel(int nChannel, BOOL bRelease, BOOL bWait);
     BOOL IsValidChannel(int nChannel);
     void ReleaseChannel(int nChannel, BOOL bRelease, BOOL bWait);

@@ -35,10 +35,6 @@ HCURSOR CWinApp::LoadCursor(UINT resourceId) const {
     return ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCE(static_cast<WORD>(resourceId)));
 }
 
-HCURSOR CWinApp::LoadStandardCursor(LPCSTR name) const {
-    return ::LoadCursorA(nullptr, name);
-}
-
 HINSTANCE AfxGetInstanceHandle() {
     const CWinApp* app = AfxGetApp();
     return app && app->m_hInstance ? app->m_hInstance : ::GetModuleHandleA(nullptr);

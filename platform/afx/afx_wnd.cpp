@@ -170,9 +170,6 @@ void CWnd::OnPaint() {
 void CWnd::OnClose() {
     Default();
 }
-void CWnd::OnDestroy() {
-    Default();
-}
 void CWnd::OnGetMinMaxInfo(MINMAXINFO* /*info*/) {
     Default();
 }

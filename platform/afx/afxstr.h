@@ -15,7 +15,6 @@ class CString {
     bool IsEmpty() const { return text_.empty(); }
     void Empty() { text_.clear(); }
     operator LPCSTR() const { return text_.c_str(); }  // NOLINT
-    const std::string& Str() const { return text_; }
     void Format(LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
     CString& operator+=(const CString& other) {
         text_ += other.text_;
@@ -38,7 +37,6 @@ class CStringArray {
     void SetAtGrow(int index, const CString& item);
     int Add(const CString& item);
     const CString& GetAt(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    CString& ElementAt(int index) { return items_.at(static_cast<std::size_t>(index)); }
     const CString& operator[](int index) const { return GetAt(index); }
     void RemoveAll() { items_.clear(); }
 

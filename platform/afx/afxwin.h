@@ -44,7 +44,6 @@ class CGdiObject : public CObject {
   public:
     ~CGdiObject() override;  // deletes the GDI object it holds
     BOOL DeleteObject();
-    HGDIOBJ GetSafeHandle() const { return m_hObject; }
     HGDIOBJ m_hObject = nullptr;
 };
 
@@ -64,7 +63,6 @@ class CDC : public CObject {
     BOOL CreateCompatibleDC(CDC* other);
     BOOL DeleteDC();
     int GetDeviceCaps(int index) const;
-    HDC GetSafeHdc() const { return m_hDC; }
     HDC m_hDC = nullptr;
 
   protected:
@@ -125,11 +123,6 @@ struct AFX_MSGMAP {
     {WM_CLOSE, [](CWnd* w, WPARAM, LPARAM) -> LRESULT { \
          static_cast<ThisClass*>(w)->OnClose();         \
          return 0;                                      \
-     }},
-#define ON_WM_DESTROY()                                   \
-    {WM_DESTROY, [](CWnd* w, WPARAM, LPARAM) -> LRESULT { \
-         static_cast<ThisClass*>(w)->OnDestroy();         \
-         return 0;                                        \
      }},
 #define ON_WM_GETMINMAXINFO()                                                            \
     {WM_GETMINMAXINFO, [](CWnd* w, WPARAM, LPARAM lp) -> LRESULT {                       \
@@ -195,7 +188,6 @@ class CWnd : public CCmdTarget {
     int OnCreate(LPCREATESTRUCT create);
     void OnPaint();
     void OnClose();
-    void OnDestroy();
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnRButtonUp(UINT flags, CPoint point);
@@ -274,7 +266,6 @@ class CWinApp : public CWinThread {
     LPCSTR m_pszAppName = nullptr;
 
     HCURSOR LoadCursor(UINT resourceId) const;
-    HCURSOR LoadStandardCursor(LPCSTR name) const;
 
   private:
     std::string m_strAppName;  // what m_pszAppName points at

@@ -1,6 +1,6 @@
 // Registers CLSID_AMMultiMediaStream with CoCreateInstance before main runs. Nothing
-// refers to this object by name, so the library's users tell the linker to keep it by
-// asking for kel_amstream_registrar (see CMakeLists.txt).
+// refers to this object by name: kel_keep_registrar makes every program that links the
+// library ask for kel_amstream_registrar, which keeps it.
 #include "amstream/amstream.h"
 #include "amstream/multimedia_stream.h"
 

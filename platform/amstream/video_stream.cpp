@@ -30,16 +30,8 @@ VideoStream::~VideoStream() {
 }
 
 HRESULT VideoStream::QueryInterface(REFIID riid, void** out) {
-    if (!out) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IMediaStream || riid == IID_IDirectDrawMediaStream) {
-        *out = static_cast<IDirectDrawMediaStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs<IDirectDrawMediaStream>(
+        this, riid, out, {IID_IMediaStream, IID_IDirectDrawMediaStream});
 }
 
 HRESULT VideoStream::GetMultiMediaStream(IMultiMediaStream** multiMediaStream) {

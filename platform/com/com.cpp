@@ -23,7 +23,7 @@ struct Registry {
     int total = 0;
 };
 
-Registry& State() {
+Registry& TheRegistry() {
     static Registry registry;
     return registry;
 }
@@ -33,7 +33,7 @@ thread_local int t_initDepth = 0;
 }  // namespace
 
 void RegisterClass(REFCLSID clsid, Factory factory) {
-    auto& s = State();
+    auto& s = TheRegistry();
     std::lock_guard lock(s.mutex);
     for (auto& [id, f] : s.classes) {
         if (id == clsid) {
@@ -49,27 +49,27 @@ int InitializeDepth() {
 }
 
 int LiveObjects() {
-    auto& s = State();
+    auto& s = TheRegistry();
     std::lock_guard lock(s.mutex);
     return s.total;
 }
 
 int LiveObjects(std::string_view family) {
-    auto& s = State();
+    auto& s = TheRegistry();
     std::lock_guard lock(s.mutex);
     auto it = s.live.find(family);
     return it == s.live.end() ? 0 : it->second;
 }
 
 RefCounted::RefCounted(const char* family) : family_(family) {
-    auto& s = State();
+    auto& s = TheRegistry();
     std::lock_guard lock(s.mutex);
     ++s.live[family_];
     ++s.total;
 }
 
 RefCounted::~RefCounted() {
-    auto& s = State();
+    auto& s = TheRegistry();
     std::lock_guard lock(s.mutex);
     --s.live[family_];
     --s.total;
@@ -114,7 +114,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
     }
     platform::com::Factory factory = nullptr;
     {
-        auto& s = platform::com::State();
+        auto& s = platform::com::TheRegistry();
         std::lock_guard lock(s.mutex);
         for (const auto& [id, f] : s.classes) {
             if (id == clsid) {

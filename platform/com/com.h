@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 #include <string_view>
 
 #include "win32/types.h"
@@ -21,12 +22,6 @@ using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
 bool operator==(const GUID& a, const GUID& b);
-inline bool IsEqualGUID(REFGUID a, REFGUID b) {
-    return a == b;
-}
-inline bool IsEqualIID(REFIID a, REFIID b) {
-    return a == b;
-}
 
 extern const IID IID_IUnknown;
 extern const GUID GUID_NULL;
@@ -66,8 +61,30 @@ int InitializeDepth();
 int LiveObjects();
 int LiveObjects(std::string_view family);
 
+// The answer of QueryInterface for one of an object's interfaces: IUnknown and each of
+// `iids` give `self`, with a reference added; anything else gives E_NOINTERFACE and null.
+template <class Interface>
+HRESULT QueryInterfaceAs(Interface* self, REFIID riid, void** out,
+                         std::initializer_list<IID> iids) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    bool known = riid == IID_IUnknown;
+    for (const IID& iid : iids) {
+        known = known || riid == iid;
+    }
+    if (!known) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    *out = self;
+    self->AddRef();
+    return S_OK;
+}
+
 // Base of every platform object: holds the reference count and the live-object entry.
-// A class implements QueryInterface and adds KEL_COM_REFCOUNT() for AddRef and Release.
+// A class implements QueryInterface (QueryInterfaceAs answers it for most) and adds
+// KEL_COM_REFCOUNT() for AddRef and Release.
 class RefCounted {
   public:
     RefCounted(const RefCounted&) = delete;
@@ -78,7 +95,6 @@ class RefCounted {
     virtual ~RefCounted();
     ULONG AddRefImpl();
     ULONG ReleaseImpl();  // deletes the object when the count reaches zero
-    ULONG RefCount() const { return refs_.load(); }
 
   private:
     std::atomic<ULONG> refs_{1};

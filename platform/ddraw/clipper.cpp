@@ -3,16 +3,7 @@
 namespace platform::ddraw {
 
 HRESULT Clipper::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IDirectDrawClipper) {
-        *object = static_cast<IDirectDrawClipper*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs<IDirectDrawClipper>(this, riid, object, {IID_IDirectDrawClipper});
 }
 
 HRESULT Clipper::GetHWnd(HWND* hwnd) {

@@ -39,19 +39,10 @@ DirectDraw::~DirectDraw() {
 }
 
 HRESULT DirectDraw::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr) {
-        return E_POINTER;
+    if (riid == IID_IDirectDraw2) {
+        return com::QueryInterfaceAs<IDirectDraw2>(this, riid, object, {IID_IDirectDraw2});
     }
-    if (riid == IID_IUnknown || riid == IID_IDirectDraw) {
-        *object = static_cast<IDirectDraw*>(this);
-    } else if (riid == IID_IDirectDraw2) {
-        *object = static_cast<IDirectDraw2*>(this);
-    } else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return com::QueryInterfaceAs<IDirectDraw>(this, riid, object, {IID_IDirectDraw});
 }
 
 int DirectDraw::DisplayWidth() const {

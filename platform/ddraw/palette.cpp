@@ -45,16 +45,7 @@ Palette::Palette(DWORD caps, const PALETTEENTRY* entries) : RefCounted("ddraw"),
 }
 
 HRESULT Palette::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IDirectDrawPalette) {
-        *object = static_cast<IDirectDrawPalette*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs<IDirectDrawPalette>(this, riid, object, {IID_IDirectDrawPalette});
 }
 
 HRESULT Palette::GetCaps(LPDWORD caps) {

@@ -91,19 +91,11 @@ Surface::~Surface() {
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
-    if (object == nullptr) {
-        return E_POINTER;
+    if (riid == IID_IDirectDrawSurface3) {
+        return com::QueryInterfaceAs<IDirectDrawSurface3>(this, riid, object,
+                                                          {IID_IDirectDrawSurface3});
     }
-    if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface) {
-        *object = static_cast<IDirectDrawSurface*>(this);
-    } else if (riid == IID_IDirectDrawSurface3) {
-        *object = static_cast<IDirectDrawSurface3*>(this);
-    } else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return com::QueryInterfaceAs<IDirectDrawSurface>(this, riid, object, {IID_IDirectDrawSurface});
 }
 
 void Surface::AttachBackBuffer(Surface* back) {

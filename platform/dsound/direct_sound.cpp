@@ -34,16 +34,7 @@ class DirectSound final : public IDirectSound, public com::RefCounted {
     ~DirectSound() override { core_->Shutdown(); }
 
     HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_IDirectSound) {
-            *out = static_cast<IDirectSound*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return com::QueryInterfaceAs<IDirectSound>(this, riid, out, {IID_IDirectSound});
     }
     KEL_COM_REFCOUNT()
 

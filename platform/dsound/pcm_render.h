@@ -15,7 +15,6 @@ struct PcmFormat {
     int channels = 1;  // 1 or 2
     int bits = 16;     // 8 or 16
     int rate = 22050;
-    int BlockAlign() const { return channels * bits / 8; }
 };
 
 struct PlayCursor {

@@ -12,16 +12,7 @@ PrimaryBuffer::PrimaryBuffer(std::shared_ptr<DeviceCore> core)
     : RefCounted("dsound"), core_(std::move(core)) {}
 
 HRESULT PrimaryBuffer::QueryInterface(REFIID riid, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IDirectSoundBuffer) {
-        *out = static_cast<IDirectSoundBuffer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs<IDirectSoundBuffer>(this, riid, out, {IID_IDirectSoundBuffer});
 }
 
 WAVEFORMATEX PrimaryBuffer::DeviceFormat() const {

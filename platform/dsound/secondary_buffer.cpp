@@ -26,16 +26,7 @@ SecondaryBuffer::~SecondaryBuffer() {
 }
 
 HRESULT SecondaryBuffer::QueryInterface(REFIID riid, void** out) {
-    if (out == nullptr) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IDirectSoundBuffer) {
-        *out = static_cast<IDirectSoundBuffer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs<IDirectSoundBuffer>(this, riid, out, {IID_IDirectSoundBuffer});
 }
 
 DWORD SecondaryBuffer::CursorBytes() const {

@@ -19,7 +19,7 @@ struct Plans {
     std::map<std::string, Entry, std::less<>> entries;
 };
 
-Plans& State() {
+Plans& ThePlans() {
     static Plans plans;
     return plans;
 }
@@ -31,7 +31,7 @@ void Plan(std::string_view operation, std::int32_t code, int count) {
 }
 
 void PlanAfter(std::string_view operation, int skip, std::int32_t code, int count) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto& e = s.entries[std::string(operation)];
     e.skip = skip;
@@ -40,7 +40,7 @@ void PlanAfter(std::string_view operation, int skip, std::int32_t code, int coun
 }
 
 std::optional<std::int32_t> Take(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto it = s.entries.find(operation);
     if (it == s.entries.end()) {
@@ -60,14 +60,14 @@ std::optional<std::int32_t> Take(std::string_view operation) {
 }
 
 int Calls(std::string_view operation) {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     auto it = s.entries.find(operation);
     return it == s.entries.end() ? 0 : it->second.calls;
 }
 
 void Reset() {
-    auto& s = State();
+    auto& s = ThePlans();
     std::lock_guard lock(s.mutex);
     s.entries.clear();
 }

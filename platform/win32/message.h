@@ -76,7 +76,6 @@ LRESULT DispatchMessageA(const MSG* msg);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-DWORD GetMessageTime();
 
 #define PeekMessage PeekMessageA
 #define GetMessage GetMessageA

@@ -27,7 +27,3 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL TranslateMessage(const MSG* /*msg*/) {
     return FALSE;
 }
-
-DWORD GetMessageTime() {
-    return platform::win32::detail::LastMessageTime();
-}

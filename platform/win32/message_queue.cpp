@@ -18,7 +18,6 @@ struct Queue {
     std::deque<InputMessage> input;
     bool quit = false;
     int quitCode = 0;
-    DWORD lastTime = 0;
 };
 
 Queue& TheQueue() {
@@ -51,7 +50,6 @@ bool Take(MSG& out, HWND hwnd, UINT min, UINT max, bool remove) {
                 out = *it;
                 if (remove) {
                     q.posted.erase(it);
-                    q.lastTime = out.time;
                 }
                 return true;
             }
@@ -66,7 +64,6 @@ bool Take(MSG& out, HWND hwnd, UINT min, UINT max, bool remove) {
             if (remove) {
                 std::lock_guard relock(q.mutex);
                 q.quit = false;
-                q.lastTime = out.time;
             }
             return true;
         }
@@ -82,7 +79,6 @@ bool Take(MSG& out, HWND hwnd, UINT min, UINT max, bool remove) {
             taken = *it;
             tookInput = true;
             q.input.erase(it);
-            q.lastTime = out.time;
         }
     }
     if (tookInput) {
@@ -104,10 +100,6 @@ bool Take(MSG& out, HWND hwnd, UINT min, UINT max, bool remove) {
         out.hwnd = paint;
         out.message = WM_PAINT;
         StampMessage(out);
-        if (remove) {
-            std::lock_guard lock(q.mutex);
-            q.lastTime = out.time;
-        }
         return true;
     }
     return false;
@@ -137,12 +129,6 @@ void ForgetMessagesFor(HWND hwnd) {
     std::lock_guard lock(q.mutex);
     std::erase_if(q.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(q.input, [hwnd](const InputMessage& m) { return m.msg.hwnd == hwnd; });
-}
-
-DWORD LastMessageTime() {
-    Queue& q = TheQueue();
-    std::lock_guard lock(q.mutex);
-    return q.lastTime;
 }
 
 }  // namespace platform::win32::detail
@@ -205,7 +191,6 @@ void ResetMessageQueue() {
     q.input.clear();
     q.quit = false;
     q.quitCode = 0;
-    q.lastTime = 0;
 }
 
 }  // namespace platform::win32

@@ -18,12 +18,6 @@ void FinishDestroy(HWND hwnd) {
     t.windows.erase(hwnd);
     SetLiveHandle(hwnd, false);
     ForgetMessagesFor(hwnd);
-    if (t.active == hwnd) {
-        t.active = nullptr;
-    }
-    if (t.focus == hwnd) {
-        t.focus = nullptr;
-    }
     SyncHost();
 }
 
@@ -175,21 +169,8 @@ BOOL IsWindow(HWND hwnd) {
     return hwnd == platform::win32::detail::DesktopHandle() || Find(hwnd) != nullptr;
 }
 
-BOOL IsWindowVisible(HWND hwnd) {
-    if (hwnd == platform::win32::detail::DesktopHandle()) {
-        return TRUE;
-    }
-    const auto* w = Find(hwnd);
-    return w != nullptr && (w->style & WS_VISIBLE) != 0;
-}
-
 HWND GetDesktopWindow() {
     return platform::win32::detail::DesktopHandle();
-}
-
-HWND GetParent(HWND hwnd) {
-    const auto* w = Find(hwnd);
-    return w ? w->parent : nullptr;
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
@@ -235,8 +216,6 @@ void ResetWindows() {
             DestroyWindow(hwnd);
         }
     }
-    TheTable().active = nullptr;
-    TheTable().focus = nullptr;
     ResetClasses();
     ResetCursors();
     ResetPointer();

@@ -137,9 +137,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     } else if (flags & SWP_HIDEWINDOW) {
         SetVisible(hwnd, false);
     }
-    if (!(flags & SWP_NOACTIVATE) && Find(hwnd) && Visible(*Find(hwnd))) {
-        TheTable().active = hwnd;
-    }
     SyncHost();
     if (moved && Find(hwnd)) {
         const RECT c = ClientOnScreen(*Find(hwnd));
@@ -217,17 +214,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     const BOOL wasVisible = Visible(*w) ? TRUE : FALSE;
     SetVisible(hwnd, command != SW_HIDE);
-    if (command != SW_HIDE && Find(hwnd)) {
-        TheTable().active = hwnd;
-    }
     SyncHost();
     return wasVisible;
 }
 
-namespace {
-
-// Moves `point` by the window's client origin on the screen, `sign` times.
-BOOL OffsetByClientOrigin(HWND hwnd, POINT* point, int sign) {
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
     if (point == nullptr) {
         return FALSE;
     }
@@ -239,42 +230,9 @@ BOOL OffsetByClientOrigin(HWND hwnd, POINT* point, int sign) {
         return FALSE;
     }
     const RECT c = platform::win32::detail::ClientOnScreen(*w);
-    point->x += sign * c.left;
-    point->y += sign * c.top;
+    point->x += c.left;
+    point->y += c.top;
     return TRUE;
-}
-
-}  // namespace
-
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
-    return OffsetByClientOrigin(hwnd, point, 1);
-}
-
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    return OffsetByClientOrigin(hwnd, point, -1);
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-    auto& t = platform::win32::detail::TheTable();
-    if (Find(hwnd) == nullptr) {
-        return nullptr;
-    }
-    HWND old = t.active;
-    t.active = hwnd;
-    return old;
-}
-
-HWND GetActiveWindow() {
-    return platform::win32::detail::TheTable().active;
-}
-
-HWND SetFocus(HWND hwnd) {
-    auto& t = platform::win32::detail::TheTable();
-    HWND old = t.focus;
-    if (hwnd == nullptr || Find(hwnd) != nullptr) {
-        t.focus = hwnd;
-    }
-    return old;
 }
 
 int GetSystemMetrics(int index) {

@@ -45,27 +45,6 @@ void Invalidate(Window& w, const RECT* rect, bool erase) {
     w.eraseUpdate = w.eraseUpdate || erase;
 }
 
-// Removes `rect` from the update rectangle where the result is still a rectangle.
-void Validate(Window& w, const RECT& rect) {
-    RECT& u = w.update;
-    const bool spansX = rect.left <= u.left && rect.right >= u.right;
-    const bool spansY = rect.top <= u.top && rect.bottom >= u.bottom;
-    if (spansX && spansY) {
-        w.hasUpdate = false;
-    } else if (spansX && rect.top <= u.top && rect.bottom > u.top) {
-        u.top = rect.bottom;
-    } else if (spansX && rect.bottom >= u.bottom && rect.top < u.bottom) {
-        u.bottom = rect.top;
-    } else if (spansY && rect.left <= u.left && rect.right > u.left) {
-        u.left = rect.right;
-    } else if (spansY && rect.right >= u.right && rect.left < u.right) {
-        u.right = rect.left;
-    }
-    if (Empty(u)) {
-        w.hasUpdate = false;
-    }
-}
-
 // The background is erased once per invalidation that asked for it.
 bool EraseBackground(HWND hwnd, HDC dc) {
     Window* w = Find(hwnd);
@@ -120,26 +99,6 @@ BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
         return FALSE;
     }
     Invalidate(*w, rect, erase != FALSE);
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, LPCRECT rect) {
-    Window* w = Find(hwnd);
-    if (w == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    if (!w->hasUpdate) {
-        return TRUE;
-    }
-    if (rect == nullptr) {
-        w->hasUpdate = false;
-    } else {
-        platform::win32::detail::Validate(*w, *rect);
-    }
-    if (!w->hasUpdate) {
-        w->eraseUpdate = false;
-    }
     return TRUE;
 }
 

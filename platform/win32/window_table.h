@@ -36,8 +36,6 @@ struct Table {
     std::uint64_t nextOrder = 1;
     UINT_PTR nextHandle = 0x10020;
     WindowCreateHook createHook = nullptr;
-    HWND active = nullptr;
-    HWND focus = nullptr;
 };
 // The UI thread's windows.
 Table& TheTable();
@@ -110,8 +108,6 @@ struct InputMessage {
 void QueueInput(const InputMessage& input);
 // Stamps a message with the time and the pointer position.
 void StampMessage(MSG& msg);
-// The time of the last message taken from the queue.
-DWORD LastMessageTime();
 // Turns the host's pending events into messages.
 void PumpHostInput();
 

@@ -1,6 +1,7 @@
 // Everything of the Windows platform that the system's code uses.
 #pragma once
 
+#include "win32/codepage.h"
 #include "win32/error.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"

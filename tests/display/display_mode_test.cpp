@@ -21,7 +21,7 @@ class DisplayModeTest : public DisplayTest {
     static Strings ModeList() {
         Strings s;
         for (int i = 0; i < g_strModeList.GetSize(); ++i) {
-            s.push_back(g_strModeList[i].Str());
+            s.emplace_back(static_cast<LPCSTR>(g_strModeList[i]));
         }
         return s;
     }

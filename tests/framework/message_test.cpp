@@ -72,7 +72,6 @@ TEST_F(Messages, GetMessageWaitsOnTheHostsClock) {
     EXPECT_EQ(msg.hwnd, hwnd);
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_CLOSE));
     EXPECT_GE(Host().NowMicros(), 2'000'000u);
-    EXPECT_EQ(GetMessageTime(), msg.time);
     EXPECT_GE(msg.time, 2000u);
 
     DispatchMessageA(&msg);

@@ -194,11 +194,6 @@ TEST_F(Windows, UpdateWindowPaintsOnceAndValidatedWindowsGetNoPaint) {
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
     DispatchMessageA(&msg);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-
-    InvalidateRect(hwnd, nullptr, FALSE);
-    ValidateRect(hwnd, nullptr);
-    EXPECT_FALSE(GetUpdateRect(hwnd, &update, FALSE));
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(Windows, HiddenWindowsAreNotPainted) {

@@ -225,13 +225,13 @@ void Run(const CopyCase& c) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Images take their device context from the platform, which wants a host.
-    static const bool installed = [] {
-        platform::host::Install(std::make_unique<platform::host::HeadlessHost>());
-        return true;
-    }();
-    (void)installed;
+    platform::host::Install(std::make_unique<platform::host::HeadlessHost>());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Run(fuzz::Decode(data, size));
     return 0;
 }

@@ -15,13 +15,7 @@ class TestThing final : public ITestThing, public platform::com::RefCounted {
   public:
     TestThing() : RefCounted("test") {}
     HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IUnknown || riid == IID_ITestThing) {
-            *out = static_cast<ITestThing*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return platform::com::QueryInterfaceAs<ITestThing>(this, riid, out, {IID_ITestThing});
     }
     KEL_COM_REFCOUNT()
     int Value() override { return 42; }
@@ -48,6 +42,23 @@ TEST(Com, ReferenceCountsDecideLifetime) {
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(t->Release(), 0u);
     EXPECT_EQ(platform::com::LiveObjects("test"), before);
+}
+
+TEST(Com, QueryInterfaceAnswersIUnknownAndItsOwnInterfaceOnly) {
+    auto* t = new TestThing;
+    void* out = nullptr;
+    EXPECT_EQ(t->QueryInterface(IID_IUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<ITestThing*>(t));
+    EXPECT_EQ(t->QueryInterface(IID_ITestThing, &out), S_OK);
+    EXPECT_EQ(out, static_cast<ITestThing*>(t));
+    EXPECT_EQ(t->Release(), 2u) << "each answer added a reference";
+
+    out = t;
+    EXPECT_EQ(t->QueryInterface(CLSID_TestThing, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(t->QueryInterface(IID_ITestThing, nullptr), E_POINTER);
+    EXPECT_EQ(t->Release(), 1u) << "no reference for a refused answer";
+    EXPECT_EQ(t->Release(), 0u);
 }
 
 TEST(Com, CreateInstanceNeedsInitialisationAndARegisteredClass) {

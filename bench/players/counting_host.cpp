@@ -135,7 +135,7 @@ CountingHost::~CountingHost() {
 
 platform::host::AudioDevice* CountingHost::Audio() {
     if (!device_) {
-        platform::host::AudioDevice* real = inner_->Audio();
+        platform::host::AudioDevice* real = Inner().Audio();
         if (real == nullptr) {
             return nullptr;
         }

@@ -1,4 +1,4 @@
-// A host that hands every call to a real one and counts, for each audio source, the frames
+// A host that hands every call to a real one, and counts, for each audio source, the frames
 // the device took from it, keeping the first of them. With the device's own position that
 // tells what part of a soundtrack the listener has heard, independently of the streaming
 // service's clock: the soundtrack's time at the first frame taken is read off the sound
@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "host/common/forwarding_host.h"
 #include "host/host.h"
 
 namespace kel::bench {
@@ -40,48 +41,17 @@ class CountingDevice final : public platform::host::AudioDevice {
     Counted* latest_ = nullptr;
 };
 
-class CountingHost final : public platform::host::Host {
+class CountingHost final : public platform::host::ForwardingHost {
   public:
-    explicit CountingHost(std::unique_ptr<platform::host::Host> inner) : inner_(std::move(inner)) {}
+    explicit CountingHost(std::unique_ptr<platform::host::Host> inner)
+        : ForwardingHost(std::move(inner)) {}
     ~CountingHost() override;
 
     CountingDevice* Counter() { return device_.get(); }
 
-    std::uint64_t NowMicros() override { return inner_->NowMicros(); }
-    void SleepMicros(std::uint64_t micros) override { inner_->SleepMicros(micros); }
-    bool PollEvent(platform::host::Event& event) override { return inner_->PollEvent(event); }
-    void WaitEvent(std::uint64_t timeoutMicros) override { inner_->WaitEvent(timeoutMicros); }
-    int DesktopWidth() override { return inner_->DesktopWidth(); }
-    int DesktopHeight() override { return inner_->DesktopHeight(); }
-    void UpdateWindow(const platform::host::WindowState& state) override {
-        inner_->UpdateWindow(state);
-    }
-    void SetCursor(const platform::host::CursorImage* image) override { inner_->SetCursor(image); }
-    void ShowMessageBox(const std::string& caption, const std::string& text) override {
-        inner_->ShowMessageBox(caption, text);
-    }
-    std::vector<platform::host::DisplayMode> DisplayModes() override {
-        return inner_->DisplayModes();
-    }
-    platform::host::Rgb16Layout HighColorLayout() override { return inner_->HighColorLayout(); }
-    std::size_t VideoMemoryBytes() override { return inner_->VideoMemoryBytes(); }
-    bool EnterExclusiveMode(const platform::host::DisplayMode& mode) override {
-        return inner_->EnterExclusiveMode(mode);
-    }
-    void LeaveExclusiveMode() override { inner_->LeaveExclusiveMode(); }
-    bool DisplayAvailable() override { return inner_->DisplayAvailable(); }
-    std::uint64_t DisplayLossCount() override { return inner_->DisplayLossCount(); }
-    void Present(const std::uint32_t* xrgb, int width, int height, int pitch) override {
-        inner_->Present(xrgb, width, height, pitch);
-    }
-    std::unique_ptr<platform::host::InstanceLock> TryLockInstance(
-        const std::string& name) override {
-        return inner_->TryLockInstance(name);
-    }
     platform::host::AudioDevice* Audio() override;
 
   private:
-    std::unique_ptr<platform::host::Host> inner_;
     std::unique_ptr<CountingDevice> device_;
 };
 

@@ -55,11 +55,11 @@ int DirectDraw::DisplayHeight() const {
 
 PixelFormat DirectDraw::DisplayFormat() const {
     return PixelFormat::ForDepth(modeSet_ ? modeBits_ : kDesktopBits,
-                                 host::Current().HighColorLayout());
+                                 host::Current().Capabilities().highColorLayout);
 }
 
 bool DirectDraw::ReserveVideoMemory(std::size_t bytes) {
-    const std::size_t total = host::Current().VideoMemoryBytes();
+    const std::size_t total = host::Current().Capabilities().videoMemoryBytes;
     if (bytes > total || videoMemoryUsed_ > total - bytes) {
         return false;
     }
@@ -98,9 +98,8 @@ HRESULT DirectDraw::EnumDisplayModes(DWORD, LPDDSURFACEDESC description, LPVOID 
     if (callback == nullptr || (description != nullptr && !DescriptionSizeOk(description))) {
         return DDERR_INVALIDPARAMS;
     }
-    auto& host = host::Current();
-    const auto layout = host.HighColorLayout();
-    for (const auto& mode : host.DisplayModes()) {
+    const host::DisplayCapabilities& display = host::Current().Capabilities();
+    for (const auto& mode : display.modes) {
         if (description != nullptr) {
             const DWORD f = description->dwFlags;
             if (((f & DDSD_WIDTH) && description->dwWidth != static_cast<DWORD>(mode.width)) ||
@@ -113,7 +112,7 @@ HRESULT DirectDraw::EnumDisplayModes(DWORD, LPDDSURFACEDESC description, LPVOID 
         DDSURFACEDESC found{};
         found.dwSize = sizeof found;
         DescribeMode(found, mode.width, mode.height,
-                     PixelFormat::ForDepth(mode.bitsPerPixel, layout));
+                     PixelFormat::ForDepth(mode.bitsPerPixel, display.highColorLayout));
         if (callback(&found, context) == DDENUMRET_CANCEL) {
             break;
         }
@@ -180,7 +179,7 @@ HRESULT DirectDraw::WaitForVerticalBlank(DWORD, HANDLE) {
 }
 
 HRESULT DirectDraw::GetAvailableVidMem(LPDDSCAPS, LPDWORD total, LPDWORD free) {
-    const std::size_t all = host::Current().VideoMemoryBytes();
+    const std::size_t all = host::Current().Capabilities().videoMemoryBytes;
     const std::size_t left = all > videoMemoryUsed_ ? all - videoMemoryUsed_ : 0;
     if (total != nullptr) {
         *total = static_cast<DWORD>(std::min<std::size_t>(all, 0xFFFFFFFFu));

@@ -139,8 +139,8 @@ HRESULT DirectDraw::CreateOffscreen(const DDSURFACEDESC& description, Surface*& 
     const int height = static_cast<int>(description.dwHeight);
     PixelFormat format = DisplayFormat();
     const bool ownFormat = (description.dwFlags & DDSD_PIXELFORMAT) != 0;
-    if (ownFormat &&
-        !ParsePixelFormat(description.ddpfPixelFormat, host::Current().HighColorLayout(), format)) {
+    if (ownFormat && !ParsePixelFormat(description.ddpfPixelFormat,
+                                       host::Current().Capabilities().highColorLayout, format)) {
         return DDERR_INVALIDPIXELFORMAT;
     }
     const bool system = (caps & DDSCAPS_SYSTEMMEMORY) != 0;
@@ -217,7 +217,7 @@ HRESULT DirectDrawCreate(GUID* guid, LPDIRECTDRAW* directDraw, IUnknown* outer) 
         return DDERR_INVALIDDIRECTDRAWGUID;
     }
     // A machine that offers no display mode has no display to draw on.
-    if (platform::host::Installed() && platform::host::Current().DisplayModes().empty()) {
+    if (platform::host::Installed() && platform::host::Current().Capabilities().modes.empty()) {
         return DDERR_NODIRECTDRAWHW;
     }
     *directDraw = static_cast<IDirectDraw*>(new platform::ddraw::DirectDraw());

@@ -87,7 +87,7 @@ class DisplayDepth : public ProgramTest, public ::testing::WithParamInterface<De
 
 TEST_P(DisplayDepth, FullScreenAt640x480WithTheChosenDepth) {
     MachineConfig config;
-    config.modes = GetParam().modes;
+    config.display.modes = GetParam().modes;
     auto& host = Machine(config);
     host.ScheduleMouseUp(50'000);
     EXPECT_EQ(Run(), 0);

@@ -68,8 +68,8 @@ class DDrawTest : public HeadlessTest {
     void FullScreenOnly(int bits,
                         platform::host::Rgb16Layout layout = platform::host::Rgb16Layout::k565) {
         platform::host::MachineConfig config;
-        config.modes = {{640, 480, bits}};
-        config.highColorLayout = layout;
+        config.display.modes = {{640, 480, bits}};
+        config.display.highColorLayout = layout;
         NewMachine(config);
         FullScreen(640, 480, bits);
     }

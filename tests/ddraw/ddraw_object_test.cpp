@@ -143,7 +143,7 @@ std::vector<std::string> Enumerate(IDirectDraw2* dd, DWORD flags, int w, int h, 
 
 TEST_F(DirectDrawObjectTest, EnumDisplayModesFiltersByTheFieldsGiven) {
     MachineConfig config;
-    config.modes = {{640, 480, 8}, {640, 480, 16}, {640, 480, 32}, {800, 600, 32}};
+    config.display.modes = {{640, 480, 8}, {640, 480, 16}, {640, 480, 32}, {800, 600, 32}};
     Machine(config);
     using V = std::vector<std::string>;
     const DWORD all = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -157,13 +157,13 @@ TEST_F(DirectDrawObjectTest, EnumDisplayModesFiltersByTheFieldsGiven) {
 
 TEST_F(DirectDrawObjectTest, VideoMemoryBudgetIsSpentAndReturned) {
     MachineConfig config;
-    config.videoMemoryBytes = 100 * 100 * 4 * 2;  // two 100 x 100 surfaces at 32 bits
+    config.display.videoMemoryBytes = 100 * 100 * 4 * 2;  // two 100 x 100 surfaces at 32 bits
     Machine(config);
     FullScreen(640, 480, 32);
     DWORD total = 0;
     DWORD free = 0;
     ASSERT_EQ(DD()->GetAvailableVidMem(nullptr, &total, &free), DD_OK);
-    EXPECT_EQ(total, config.videoMemoryBytes);
+    EXPECT_EQ(total, config.display.videoMemoryBytes);
 
     auto a = Offscreen(100, 100, 0, DDSCAPS_OFFSCREENPLAIN);
     auto b = Offscreen(100, 100, 0, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY);

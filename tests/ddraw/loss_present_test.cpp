@@ -42,7 +42,7 @@ TEST_F(LossTest, EverySurfaceIsLostUntilRestoredOnAnAvailableDisplay) {
 
 TEST_F(LossTest, ModeChangeLosesSurfacesAndOnlyThoseThatFitComeBack) {
     MachineConfig config;
-    config.modes = {{640, 480, 16}, {640, 480, 32}};
+    config.display.modes = {{640, 480, 16}, {640, 480, 32}};
     Machine(config);
     FullScreen(640, 480, 32);
     auto follows = Offscreen(4, 4);    // in the display's format

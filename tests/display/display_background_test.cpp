@@ -44,7 +44,7 @@ TEST_F(BackgroundTest, ImageIsDrawnIntoTheCornerOfAnOffscreenSystemMemorySurface
 
 TEST_F(BackgroundTest, EightBitImageGivesThePrimaryAPaletteWithSystemEntries) {
     MachineConfig config;
-    config.modes = {{640, 480, 8}};
+    config.display.modes = {{640, 480, 8}};
     Machine(config);
     Open();
     ASSERT_EQ(DisplaySetMode(1, 640, 480, 0, 0), DD_OK);
@@ -82,7 +82,7 @@ TEST_F(BackgroundTest, EightBitImageGivesThePrimaryAPaletteWithSystemEntries) {
 
 TEST_F(BackgroundTest, SecondCallReplacesCopySurfaceAndPalette) {
     MachineConfig config;
-    config.modes = {{640, 480, 8}};
+    config.display.modes = {{640, 480, 8}};
     Machine(config);
     Open();
     ASSERT_EQ(DisplaySetMode(1, 640, 480, 0, 0), DD_OK);
@@ -140,7 +140,7 @@ TEST_F(BackgroundTest, ImageThatCannotBeCopiedChangesNothing) {
 
 TEST_F(BackgroundTest, FailedPaletteIsReportedAndTheBackgroundStillMade) {
     MachineConfig config;
-    config.modes = {{640, 480, 8}};
+    config.display.modes = {{640, 480, 8}};
     Machine(config);
     Open();
     ASSERT_EQ(DisplaySetMode(0, 640, 480, 0, 0), DD_OK);

@@ -5,6 +5,7 @@
 namespace kel::test {
 namespace {
 
+using platform::host::DisplayCapabilities;
 using platform::host::DisplayMode;
 using platform::host::MachineConfig;
 using platform::host::Rgb16Layout;
@@ -14,8 +15,8 @@ class DisplayModeTest : public DisplayTest {
   protected:
     void OnMachine(std::vector<DisplayMode> modes, Rgb16Layout layout = Rgb16Layout::k565) {
         MachineConfig config;
-        config.modes = std::move(modes);
-        config.highColorLayout = layout;
+        config.display.modes = std::move(modes);
+        config.display.highColorLayout = layout;
         Machine(config);
     }
     static Strings ModeList() {
@@ -37,7 +38,7 @@ TEST_F(DisplayModeTest, DepthIsChosenFromTheModesOnOffer) {
         Strings list;
     };
     const Case cases[] = {
-        {"with 640x480x32", MachineConfig::DefaultModes(), 1, 32, 32, {"640*480 32BPP"}},
+        {"with 640x480x32", DisplayCapabilities::DefaultModes(), 1, 32, 32, {"640*480 32BPP"}},
         {"without 640x480x32",
          {{640, 480, 16}, {640, 480, 24}, {800, 600, 16}, {800, 600, 24}},
          1,
@@ -45,7 +46,7 @@ TEST_F(DisplayModeTest, DepthIsChosenFromTheModesOnOffer) {
          24,
          {"800*600 24BPP"}},
         {"16 bits only", {{640, 480, 16}, {800, 600, 16}}, 1, 32, 16, {"800*600 16BPP"}},
-        {"preferred 24 offered", MachineConfig::DefaultModes(), 1, 24, 24, {"640*480 24BPP"}},
+        {"preferred 24 offered", DisplayCapabilities::DefaultModes(), 1, 24, 24, {"640*480 24BPP"}},
         // 8 and 15 are no preference, even where 640 x 480 x 8 exists.
         {"preferred 8",
          {{640, 480, 8}, {640, 480, 16}, {800, 600, 16}},

@@ -91,7 +91,7 @@ TEST_F(RegistryTest, SurfaceHoldsItsOwnCopyAndFreeingReleasesBoth) {
 
 TEST_F(RegistryTest, SpentVideoMemoryFallsBackToSystemMemory) {
     MachineConfig config;
-    config.videoMemoryBytes = 2 * 640 * 480 * 4;  // the flipping chain and nothing more
+    config.display.videoMemoryBytes = 2 * 640 * 480 * 4;  // the flipping chain and nothing more
     Machine(config);
     Start();
     CDib* pDib = MakeImage(32, 32, 32, 0, [](int, int) { return 0x123456u; });
@@ -140,7 +140,7 @@ TEST_F(RegistryTest, ColourKeyIsTheSurfacesOwnValueAndTheCornerIsGivenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
         MachineConfig config;
-        config.modes = {{640, 480, c.bits}, {800, 600, c.bits}};
+        config.display.modes = {{640, 480, c.bits}, {800, 600, c.bits}};
         Machine(config);
         Open();
         ASSERT_EQ(DisplaySetMode(1, 640, 480, c.bits != 8, c.bits), DD_OK);

@@ -84,7 +84,7 @@ TEST_F(ShutdownTest, SettingTheModeAgainWithoutABackgroundMakesNone) {
 
 TEST_F(ShutdownTest, DestroyGivesBackTheUsersDisplayAndReleasesEverything) {
     MachineConfig config;
-    config.modes = {{640, 480, 8}};
+    config.display.modes = {{640, 480, 8}};
     Machine(config);
     const int images = g_nDibCount;
     CDisplay* pDisplay = new CDisplay;

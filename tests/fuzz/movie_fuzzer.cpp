@@ -2,7 +2,9 @@
 // machine exactly as the player plays one: a multimedia stream with a video stream on a
 // DirectDraw object and an audio stream with the default renderer, the file opened, a
 // sample made, updates until the stream stops (at most kMaxUpdates), everything released.
-// Afterwards no streaming or DirectDraw object may be left alive.
+// Afterwards no streaming or DirectDraw object may be left alive. Every input gets a fresh
+// machine that keeps no records, so that nothing of one input's run is left for the next
+// and memory stays flat over hours.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -114,7 +116,6 @@ void Play(IDirectDraw2* dd) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    platform::host::Install(std::make_unique<platform::host::HeadlessHost>());
     if (CoInitialize(nullptr) != S_OK) {
         Fail("CoInitialize failed");
     }
@@ -140,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("cannot write the movie file");
         }
     }
+    platform::host::MachineConfig machine;
+    machine.keepRecords = false;
+    platform::host::Install(std::make_unique<platform::host::HeadlessHost>(std::move(machine)));
     IDirectDraw2* dd = MakeDirectDraw();
     Play(dd);
     dd->Release();
@@ -149,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (platform::com::LiveObjects("ddraw") != 0) {
         Fail("a DirectDraw object was left alive");
     }
+    platform::host::Install(nullptr);
     return 0;
 }

@@ -28,7 +28,7 @@ TEST_P(WithoutX, OnlyADriverTheUserAskedForCountsAsADisplay) {
     ScopedEnv wayland("WAYLAND_DISPLAY", "");
     ScopedEnv driver("SDL_VIDEODRIVER", c.asked);
     SdlHost host;
-    EXPECT_EQ(!host.DisplayModes().empty(), c.display);
+    EXPECT_EQ(!host.Capabilities().modes.empty(), c.display);
     EXPECT_EQ(host.EnterExclusiveMode({640, 480, 32}), c.display);
 }
 

@@ -1,10 +1,9 @@
-// A private X desktop for a test: an Xvfb server of a chosen size started for the test
-// alone (on a display number the server picks itself, so tests may run side by side), a
-// fresh SDL host on it, and an X connection of the test's own for looking at the screen.
+// A private X desktop for a test: an X server of a chosen size started for the test alone
+// (support/x_server.h), a fresh SDL host on it, and the server's connection for looking at
+// the screen.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,38 +13,9 @@
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
-
-struct _XDisplay;
+#include "support/x_server.h"
 
 namespace kel::test {
-
-// An X window id (Xlib's own header stays out of the tests: its macros clash with
-// GoogleTest's names).
-using XWindow = unsigned long;
-
-struct WindowLook {
-    bool exists = false;
-    bool viewable = false;
-    int width = 0;
-    int height = 0;
-};
-
-class XvfbServer {
-  public:
-    XvfbServer(int width, int height);
-    ~XvfbServer();
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
-
-    bool Running() const { return !display_.empty(); }
-    const std::string& DisplayName() const { return display_; }
-    const std::string& Problem() const { return problem_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-    std::string problem_;
-};
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -93,20 +63,19 @@ class XDesktop : public ::testing::Test {
     // Top-level windows of that title, bottom to top, once the server has done all that
     // was asked of it so far.
     std::vector<XWindow> WindowsTitled(const std::string& title);
-    WindowLook Look(XWindow window);
+    WindowLook Look(XWindow window) { return server_->Look(window); }
     // The whole screen as 0xRRGGBB pixels, row by row.
-    std::vector<std::uint32_t> Screenshot();
+    std::vector<std::uint32_t> Screenshot() { return server_->Screenshot().pixels; }
     // Another program's window covering the screen, which takes the input focus.
-    XWindow OpenCoveringWindow();
-    void CloseWindow(XWindow window);
+    XWindow OpenCoveringWindow() { return server_->OpenCoveringWindow(); }
+    void CloseWindow(XWindow window) { server_->CloseWindow(window); }
     // Gives the input focus to a window, or (0) back to whatever is under the pointer.
-    void Focus(XWindow window);
+    void Focus(XWindow window) { server_->Focus(window); }
 
   private:
-    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XServer> server_;
     std::unique_ptr<ScopedEnv> display_;
     std::unique_ptr<platform::host::SdlHost> host_;
-    _XDisplay* x_ = nullptr;
 };
 
 // A 640 x 480 frame in which every pixel's colour tells its position.

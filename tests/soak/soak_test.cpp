@@ -13,9 +13,9 @@
 
 #include "afx/afxwin.h"
 #include "com/com.h"
+#include "host/headless/headless_host.h"
 #include "movie/frame_code.h"
 #include "program_fixture.h"
-#include "quiet_host.h"
 #include "win32/memory.h"
 
 namespace {
@@ -63,8 +63,12 @@ class Soak : public ProgramTest {};
 TEST_F(Soak, EveryPlaybackGivesBackWhatItTook) {
     const int playbacks = Playbacks();
     MakeMovie(SmallMovie(2));
-    auto owned = std::make_unique<kel::test::QuietHost>(platform::host::MachineConfig{});
-    kel::test::QuietHost& quiet = *owned;
+    // A machine that keeps no record: over many playbacks the records would be memory that
+    // grows.
+    platform::host::MachineConfig config;
+    config.keepRecords = false;
+    auto owned = std::make_unique<platform::host::HeadlessHost>(std::move(config));
+    platform::host::HeadlessHost& machine = *owned;
     platform::host::Install(std::move(owned));
     const int liveBefore = platform::com::LiveObjects();
 
@@ -78,23 +82,24 @@ TEST_F(Soak, EveryPlaybackGivesBackWhatItTook) {
         s.live = platform::com::LiveObjects();
         return s;
     };
-    quiet.OnPresent([&](const std::uint32_t* px, int width, int height, int pitch) {
-        const int n = FrameNumber(px, width, height, pitch);
-        frames += n >= 0 ? 1 : 0;
-        if (n != 0) {
-            return;
-        }
-        ++started;
-        // Frame 0 of playback k + 1: k playbacks have come and gone.
-        if (started == 11) {
-            tenth = snapshot();
-        } else if (started == playbacks + 1) {
-            last = snapshot();
-            quiet.Inner().ScheduleMouseUp(quiet.Inner().NowMicros());
-        }
-    });
+    machine.OnPresent(
+        [&](const platform::host::PresentedFrame& f, const std::uint32_t* px, int pitch) {
+            const int n = FrameNumber(px, f.width, f.height, pitch);
+            frames += n >= 0 ? 1 : 0;
+            if (n != 0) {
+                return;
+            }
+            ++started;
+            // Frame 0 of playback k + 1: k playbacks have come and gone.
+            if (started == 11) {
+                tenth = snapshot();
+            } else if (started == playbacks + 1) {
+                last = snapshot();
+                machine.ScheduleMouseUp(machine.NowMicros());
+            }
+        });
     EXPECT_EQ(AfxWinMain(), 0);
-    quiet.OnPresent(nullptr);
+    machine.OnPresent(nullptr);
 
     ASSERT_EQ(started, playbacks + 1);
     EXPECT_EQ(frames, 2 * playbacks + 1) << "both frames of every playback, and one more frame 0";

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,20 @@ std::unique_ptr<Host>& Slot() {
     return host;
 }
 }  // namespace
+
+std::vector<DisplayMode> DisplayCapabilities::DefaultModes() {
+    std::vector<DisplayMode> modes;
+    for (const auto& [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
+        for (const int bpp : {16, 24, 32}) {
+            modes.push_back({w, h, bpp});
+        }
+    }
+    return modes;
+}
+
+bool DisplayCapabilities::Offers(const DisplayMode& mode) const {
+    return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
 
 bool CursorImage::IsBlank() const {
     if (andMask.empty()) {

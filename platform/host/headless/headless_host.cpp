@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/headless/frame_files.h"
+#include "host/headless/virtual_audio.h"
+
 namespace platform::host {
 namespace {
 
@@ -37,78 +40,15 @@ std::uint64_t HashPixels(const std::uint32_t* p, int w, int h, int pitch) {
 
 }  // namespace
 
-std::vector<DisplayMode> MachineConfig::DefaultModes() {
-    std::vector<DisplayMode> modes;
-    for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
-        for (int bpp : {16, 24, 32}) {
-            modes.push_back({w, h, bpp});
-        }
-    }
-    return modes;
-}
-
-// The audio device on the virtual clock: sources are rendered up to the current virtual
-// time whenever the time is read or moves, on the caller's thread.
-class HeadlessHost::VirtualAudio final : public AudioDevice {
-  public:
-    VirtualAudio(AudioFormat format, std::uint64_t openedAt) : format_(format), opened_(openedAt) {}
-
-    AudioFormat Format() const override { return format_; }
-    void AddSource(AudioSource* s) override {
-        std::lock_guard lock(mutex_);
-        sources_.push_back(s);
-    }
-    void RemoveSource(AudioSource* s) override {
-        std::lock_guard lock(mutex_);
-        sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
-    }
-    std::uint64_t FramesPlayed() const override {
-        std::lock_guard lock(mutex_);
-        return rendered_;
-    }
-    std::uint64_t FramesRendered() const override { return FramesPlayed(); }
-
-    void RenderUntil(std::uint64_t nowMicros) {
-        std::lock_guard lock(mutex_);
-        const std::uint64_t target =
-            (nowMicros - opened_) * static_cast<std::uint64_t>(format_.sampleRate) / 1000000u;
-        if (target <= rendered_) {
-            return;
-        }
-        const std::size_t frames = static_cast<std::size_t>(target - rendered_);
-        const std::size_t samples = frames * static_cast<std::size_t>(format_.channels);
-        std::vector<std::int32_t> mix(samples, 0);
-        std::vector<std::int16_t> chunk(samples);
-        for (AudioSource* s : sources_) {
-            std::fill(chunk.begin(), chunk.end(), 0);
-            s->Render(chunk.data(), frames);
-            for (std::size_t i = 0; i < samples; ++i) {
-                mix[i] += chunk[i];
-            }
-        }
-        for (std::int32_t v : mix) {
-            played_.push_back(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
-        }
-        rendered_ = target;
-    }
-
-    std::vector<std::int16_t> Played() const {
-        std::lock_guard lock(mutex_);
-        return played_;
-    }
-
-  private:
-    AudioFormat format_;
-    std::uint64_t opened_;
-    mutable std::recursive_mutex mutex_;
-    std::vector<AudioSource*> sources_;
-    std::uint64_t rendered_ = 0;
-    std::vector<std::int16_t> played_;
-};
-
 HeadlessHost::HeadlessHost(MachineConfig config) : config_(std::move(config)) {
     if (config_.audioDevice) {
-        audio_ = std::make_unique<VirtualAudio>(config_.audioFormat, now_);
+        audio_ = std::make_unique<VirtualAudio>(config_.audioFormat, now_, config_.keepRecords);
+    }
+    if (config_.saveFramesFolder.empty()) {
+        config_.saveFramesFolder = FrameFiles::FolderFromEnvironment();
+    }
+    if (!config_.saveFramesFolder.empty()) {
+        frameFiles_ = std::make_unique<FrameFiles>(config_.saveFramesFolder);
     }
 }
 
@@ -250,7 +190,9 @@ void HeadlessHost::WaitEvent(std::uint64_t timeout) {
 void HeadlessHost::UpdateWindow(const WindowState& state) {
     std::lock_guard lock(mutex_);
     window_ = state;
-    windowHistory_.push_back(state);
+    if (config_.keepRecords) {
+        windowHistory_.push_back(state);
+    }
 }
 
 void HeadlessHost::SetCursor(const CursorImage* image) {
@@ -265,7 +207,9 @@ void HeadlessHost::ShowMessageBox(const std::string& caption, const std::string&
     {
         std::lock_guard lock(mutex_);
         record = {now_, caption, text};
-        boxes_.push_back(record);
+        if (config_.keepRecords) {
+            boxes_.push_back(record);
+        }
         cb = onMessageBox_;
     }
     if (cb) {
@@ -275,7 +219,7 @@ void HeadlessHost::ShowMessageBox(const std::string& caption, const std::string&
 
 bool HeadlessHost::EnterExclusiveMode(const DisplayMode& mode) {
     std::lock_guard lock(mutex_);
-    if (std::find(config_.modes.begin(), config_.modes.end(), mode) == config_.modes.end()) {
+    if (!config_.display.Offers(mode)) {
         return false;
     }
     exclusive_ = true;
@@ -310,12 +254,17 @@ void HeadlessHost::Present(const std::uint32_t* xrgb, int w, int h, int pitch) {
     {
         std::lock_guard lock(mutex_);
         f = {now_, w, h, HashPixels(xrgb, w, h, pitch)};
-        frames_.push_back(f);
+        if (config_.keepRecords) {
+            frames_.push_back(f);
+        }
         lastFrame_.resize(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y) {
             std::memcpy(&lastFrame_[static_cast<std::size_t>(y) * w],
                         xrgb + static_cast<std::size_t>(y) * pitch,
                         static_cast<std::size_t>(w) * 4);
+        }
+        if (frameFiles_) {
+            frameFiles_->Save(xrgb, w, h, pitch);
         }
         cb = onPresent_;
     }

@@ -14,12 +14,13 @@
 
 namespace platform::host {
 
+class VirtualAudio;
+class FrameFiles;
+
 struct MachineConfig {
     int desktopWidth = 1024;
     int desktopHeight = 768;
-    std::vector<DisplayMode> modes = DefaultModes();
-    Rgb16Layout highColorLayout = Rgb16Layout::k565;
-    std::size_t videoMemoryBytes = 8u << 20;
+    DisplayCapabilities display;
     bool audioDevice = true;
     AudioFormat audioFormat{};
     // Virtual time that one look at the input costs when nothing is pending, as a real
@@ -28,8 +29,14 @@ struct MachineConfig {
     std::uint64_t idlePollMicros = 50;
     // Names whose single-instance lock another process holds.
     std::set<std::string> instanceLocksHeldElsewhere;
-
-    static std::vector<DisplayMode> DefaultModes();
+    // Whether the host keeps a record of every frame presented, every sample played, every
+    // window change and every message box. Off for long runs (soak, fuzzing), where the
+    // records would be the only memory that grows; the callbacks are called either way.
+    bool keepRecords = true;
+    // A folder to write every presented frame into as a numbered PPM image, so that a
+    // person can look at what a test saw. Empty: the folder named by the environment
+    // variable KEL_HEADLESS_SAVE_FRAMES, if any.
+    std::string saveFramesFolder;
 };
 
 struct PresentedFrame {
@@ -74,7 +81,8 @@ class HeadlessHost final : public Host {
     bool InExclusiveMode() const { return exclusive_; }
     DisplayMode ExclusiveMode() const { return exclusiveMode_; }
     int ExclusiveModeChanges() const { return exclusiveChanges_; }
-    // Everything the audio device played so far, mixed, interleaved.
+    // Everything the audio device played so far, mixed, interleaved (nothing when records
+    // are off).
     std::vector<std::int16_t> PlayedAudio();
     std::size_t ScheduledEventsLeft() const;
 
@@ -88,9 +96,7 @@ class HeadlessHost final : public Host {
     void UpdateWindow(const WindowState& state) override;
     void SetCursor(const CursorImage* image) override;
     void ShowMessageBox(const std::string& caption, const std::string& text) override;
-    std::vector<DisplayMode> DisplayModes() override { return config_.modes; }
-    Rgb16Layout HighColorLayout() override { return config_.highColorLayout; }
-    std::size_t VideoMemoryBytes() override { return config_.videoMemoryBytes; }
+    const DisplayCapabilities& Capabilities() override { return config_.display; }
     bool EnterExclusiveMode(const DisplayMode& mode) override;
     void LeaveExclusiveMode() override;
     bool DisplayAvailable() override;
@@ -100,7 +106,6 @@ class HeadlessHost final : public Host {
     AudioDevice* Audio() override;
 
   private:
-    class VirtualAudio;
     void AdvanceTo(std::uint64_t micros);
     void DeliverDue();
 
@@ -124,6 +129,7 @@ class HeadlessHost final : public Host {
     std::function<void(const PresentedFrame&, const std::uint32_t*, int)> onPresent_;
     std::function<void(const MessageBoxRecord&)> onMessageBox_;
     std::unique_ptr<VirtualAudio> audio_;
+    std::unique_ptr<FrameFiles> frameFiles_;
 };
 
 }  // namespace platform::host

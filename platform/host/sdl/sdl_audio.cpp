@@ -33,9 +33,7 @@ std::unique_ptr<AudioOut> AudioOut::Open() {
     out->format_.sampleRate = have.freq;
     out->format_.channels = have.channels;
     out->bufferFrames_ = have.samples;
-    const std::size_t samples = static_cast<std::size_t>(have.samples) * have.channels;
-    out->sum_.resize(samples);
-    out->part_.resize(samples);
+    out->mixer_ = std::make_unique<Mixer>(have.channels);
     SDL_PauseAudioDevice(out->device_, 0);
     return out;
 }
@@ -45,30 +43,6 @@ AudioOut::~AudioOut() {
         // Returns once the callback has finished for good.
         SDL_CloseAudioDevice(device_);
     }
-}
-
-void AudioOut::AddSource(AudioSource* source) {
-    std::lock_guard lock(sourcesMutex_);
-    if (source != nullptr &&
-        std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-        // Out of memory, the source stays silent: nothing is thrown into the caller.
-        try {
-            sources_.push_back(source);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "sdl host: a sound is left silent: out of memory\n");
-        }
-    }
-}
-
-void AudioOut::RemoveSource(AudioSource* source) {
-    // Taking the lock waits out a mix in progress; the next one no longer sees the source.
-    std::lock_guard lock(sourcesMutex_);
-    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
-}
-
-void AudioOut::RemoveAllSources() {
-    std::lock_guard lock(sourcesMutex_);
-    sources_.clear();
 }
 
 std::uint64_t AudioOut::FramesRendered() const {
@@ -101,35 +75,11 @@ void SDLCALL AudioOut::Callback(void* self, Uint8* stream, int len) {
     auto* out = static_cast<AudioOut*>(self);
     const std::size_t frameBytes =
         sizeof(std::int16_t) * static_cast<std::size_t>(out->format_.channels);
-    out->Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len) / frameBytes);
-}
-
-void AudioOut::Mix(std::int16_t* out, std::size_t frames) {
-    const auto channels = static_cast<std::size_t>(format_.channels);
-    const std::size_t chunkFrames = sum_.size() / channels;
-    {
-        std::lock_guard lock(sourcesMutex_);
-        for (std::size_t done = 0; done < frames;) {
-            const std::size_t n = std::min(chunkFrames, frames - done);
-            const std::size_t samples = n * channels;
-            std::fill_n(sum_.begin(), samples, 0);
-            for (AudioSource* source : sources_) {
-                std::fill_n(part_.begin(), samples, 0);
-                source->Render(part_.data(), n);
-                for (std::size_t i = 0; i < samples; ++i) {
-                    sum_[i] += part_[i];
-                }
-            }
-            std::int16_t* dst = out + done * channels;
-            for (std::size_t i = 0; i < samples; ++i) {
-                dst[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
-            }
-            done += n;
-        }
-    }
-    std::lock_guard lock(clockMutex_);
-    rendered_ += frames;
-    lastCallback_ = std::chrono::steady_clock::now();
+    const std::size_t frames = static_cast<std::size_t>(len) / frameBytes;
+    out->mixer_->Mix(reinterpret_cast<std::int16_t*>(stream), frames);
+    std::lock_guard lock(out->clockMutex_);
+    out->rendered_ += frames;
+    out->lastCallback_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace platform::host::sdl

@@ -1,4 +1,4 @@
-// The one audio device: SDL's callback mixes every source, summed with saturation.
+// The one audio device: SDL's callback mixes every source through the shared mixer.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/common/mixer.h"
 #include "host/host.h"
 
 namespace platform::host::sdl {
@@ -23,10 +24,10 @@ class AudioOut final : public AudioDevice {
     AudioOut& operator=(const AudioOut&) = delete;
 
     AudioFormat Format() const override { return format_; }
-    void AddSource(AudioSource* source) override;
-    void RemoveSource(AudioSource* source) override;
+    void AddSource(AudioSource* source) override { mixer_->Add(source); }
+    void RemoveSource(AudioSource* source) override { mixer_->Remove(source); }
     // After it returns no source is called again.
-    void RemoveAllSources();
+    void RemoveAllSources() { mixer_->RemoveAll(); }
     std::uint64_t FramesPlayed() const override;
     std::uint64_t FramesRendered() const override;
 
@@ -37,16 +38,12 @@ class AudioOut final : public AudioDevice {
   private:
     AudioOut() = default;
     static void SDLCALL Callback(void* self, Uint8* stream, int len);
-    void Mix(std::int16_t* out, std::size_t frames);
 
     SDL_AudioDeviceID device_ = 0;
     AudioFormat format_;
     int bufferFrames_ = 0;
 
-    std::mutex sourcesMutex_;  // held by the callback for a whole mix
-    std::vector<AudioSource*> sources_;
-    std::vector<std::int32_t> sum_;
-    std::vector<std::int16_t> part_;
+    std::unique_ptr<Mixer> mixer_;  // made once the device's channel count is known
 
     // The clock: what the callbacks rendered, and when the last one ended.
     mutable std::mutex clockMutex_;

@@ -171,27 +171,18 @@ void SdlHost::ShowMessageBox(const std::string& caption, const std::string& text
     });
 }
 
-std::vector<DisplayMode> SdlHost::DisplayModes() {
-    return Shielded("listing display modes", [&] {
-        // Virtual modes, scaled to the desktop: every one is on offer whatever the desktop, and
-        // none without a display.
-        std::vector<DisplayMode> modes;
-        if (!VideoReady()) {
-            return modes;
-        }
-        for (const auto& [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
-            for (const int bpp : {16, 24, 32}) {
-                modes.push_back({w, h, bpp});
-            }
-        }
-        return modes;
+// Virtual modes, scaled to the desktop: every one is on offer whatever the desktop, and
+// none without a display.
+const DisplayCapabilities& SdlHost::Capabilities() {
+    static const DisplayCapabilities kNoDisplay{{}};
+    return Shielded("starting the window system", [&]() -> const DisplayCapabilities& {
+        return VideoReady() ? display_ : kNoDisplay;
     });
 }
 
 bool SdlHost::EnterExclusiveMode(const DisplayMode& mode) {
     return Shielded("entering full screen", [&] {
-        const std::vector<DisplayMode> modes = DisplayModes();
-        if (std::find(modes.begin(), modes.end(), mode) == modes.end()) {
+        if (!Capabilities().Offers(mode)) {
             return false;
         }
         screen_->Enter(mode);

@@ -2,9 +2,7 @@
 // audio device, a POSIX file lock for the single instance, the steady clock for time.
 //
 // SDL is started lazily: video and events on the first call that needs the window system,
-// audio on the first Audio() call. Window, input and display calls belong to the thread
-// that runs the program's user interface; the clock and the audio device may be used from
-// any thread.
+// audio on the first Audio() call. (Which thread makes which call: host/host.h.)
 #pragma once
 
 #include <memory>
@@ -40,9 +38,7 @@ class SdlHost final : public Host {
     void SetCursor(const CursorImage* image) override;
     void ShowMessageBox(const std::string& caption, const std::string& text) override;
 
-    std::vector<DisplayMode> DisplayModes() override;
-    Rgb16Layout HighColorLayout() override { return Rgb16Layout::k565; }
-    std::size_t VideoMemoryBytes() override { return std::size_t{64} << 20; }
+    const DisplayCapabilities& Capabilities() override;
     bool EnterExclusiveMode(const DisplayMode& mode) override;
     void LeaveExclusiveMode() override;
     bool DisplayAvailable() override;
@@ -65,6 +61,7 @@ class SdlHost final : public Host {
     enum class VideoState { kNotTried, kReady, kFailed };
     VideoState video_ = VideoState::kNotTried;
     bool eventsOnly_ = false;
+    DisplayCapabilities display_;
     std::unique_ptr<sdl::Screen> screen_;
     std::unique_ptr<sdl::EventQueue> events_;
     std::unique_ptr<sdl::CursorSlot> cursor_;

@@ -20,6 +20,12 @@
 
 namespace kel::e2e {
 
+// The shared child-process helper, under the names used here.
+using kel::test::EnvVars;
+using kel::test::Launch;
+using kel::test::Process;
+using kel::test::RunTool;
+
 inline constexpr const char* kWindowTitle = "kel_Demo";
 // The desktop's colour: no picture of a test movie and no black bar has it.
 inline constexpr std::uint32_t kDesktopColour = 0xFF00FF;

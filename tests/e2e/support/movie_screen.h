@@ -10,6 +10,13 @@
 
 namespace kel::e2e {
 
+// The shared X server of the tests, under the names used here.
+using kel::test::Rect;
+using kel::test::Shot;
+using kel::test::TopWindow;
+using kel::test::XServer;
+using kel::test::XWindow;
+
 struct MovieLook {
     int movieWidth = 320;
     int movieHeight = 240;

@@ -1,17 +1,21 @@
 // A private Xvfb server for one test, on a display number the server picks itself (so
-// tests run side by side), and the test's own connection to it for looking at the screen
-// and moving the pointer. Xlib's header stays out: its macros clash with GoogleTest's.
+// tests run side by side), ready once it answers a connection; and the test's own
+// connection to it for looking at the screen and the windows on it and for moving the
+// pointer. When the object goes, the server gets SIGTERM, and SIGKILL after a grace period
+// (Xvfb now and then does not act on SIGTERM). Xlib's header stays out: its macros clash
+// with GoogleTest's.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 struct _XDisplay;
 
-namespace kel::e2e {
+namespace kel::test {
 
 using XWindow = unsigned long;
 
@@ -41,6 +45,13 @@ struct TopWindow {
     Rect geometry;
 };
 
+struct WindowLook {
+    bool exists = false;
+    bool viewable = false;
+    int width = 0;
+    int height = 0;
+};
+
 class XServer {
   public:
     XServer(int width, int height);
@@ -50,6 +61,7 @@ class XServer {
 
     bool Running() const { return x_ != nullptr; }
     const std::string& DisplayName() const { return display_; }
+    pid_t ServerPid() const { return server_ ? server_->Pid() : -1; }
     const std::string& Problem() const { return problem_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -66,9 +78,15 @@ class XServer {
     // Windows made on the screen (by any client) since the last call, or since the server
     // started.
     std::vector<XWindow> WindowsCreated();
+    WindowLook Look(XWindow window);
+    // Another program's window covering the screen, which takes the input focus.
+    XWindow OpenCoveringWindow();
+    void CloseWindow(XWindow window);
+    // Gives the input focus to a window, or (0) back to whatever is under the pointer.
+    void Focus(XWindow window);
 
   private:
-    pid_t pid_ = -1;
+    std::unique_ptr<Process> server_;
     _XDisplay* x_ = nullptr;
     std::string display_;
     std::string problem_;
@@ -76,4 +94,4 @@ class XServer {
     int height_ = 0;
 };
 
-}  // namespace kel::e2e
+}  // namespace kel::test

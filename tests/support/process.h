@@ -1,6 +1,7 @@
-// A child process of a test: started in a folder of its choosing with an environment of
-// its own, killed with its whole process group if it is still running when the object
-// goes, and killed by the kernel if the test itself dies first.
+// A child process of a test (a program under test, a tool, an X server): started in a folder
+// of its choosing with an environment of its own, killed with its whole process group if it
+// is still running when the object goes, and killed by the kernel if the test itself dies
+// first.
 #pragma once
 
 #include <sys/types.h>
@@ -11,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace kel::e2e {
+namespace kel::test {
 
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 
@@ -21,6 +22,7 @@ struct Launch {
     EnvVars env;              // set on top of the test's environment (an empty value unsets)
     std::string output;       // file for standard output (and error); empty: /dev/null
     bool keepErrors = false;  // standard error stays the test's own
+    int keepFd = -1;          // a descriptor of the test's that the child keeps, as the same number
 };
 
 class Process {
@@ -40,6 +42,8 @@ class Process {
     void Signal(int signal);
     // SIGKILL to the process group, then waits for it.
     void KillAll();
+    // SIGTERM to the process, and SIGKILL to its group if it has not ended after `grace`.
+    void Stop(std::chrono::milliseconds grace);
     // "running", "exit 0", "signal 9", ...
     std::string Status();
     // What it wrote, when its output went to a file.
@@ -59,4 +63,4 @@ class Process {
 int RunTool(const Launch& launch, std::string* out = nullptr,
             std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-}  // namespace kel::e2e
+}  // namespace kel::test

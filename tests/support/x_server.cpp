@@ -4,9 +4,6 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
@@ -15,11 +12,11 @@
 #include <cstring>
 #include <thread>
 
-namespace kel::e2e {
+namespace kel::test {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(20);
-constexpr auto kStopLimit = std::chrono::seconds(5);
+constexpr auto kStopGrace = std::chrono::seconds(5);
 
 // A window that goes while the tree is read is simply skipped.
 int IgnoreErrors(Display*, XErrorEvent*) {
@@ -45,29 +42,13 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
         return;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        const int quiet = open("/dev/null", O_RDWR);
-        dup2(quiet, 0);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        const int out = dup(fds[1]);  // the copy is kept across exec
-        const std::string fd = std::to_string(out);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    Launch launch;
+    launch.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                   "-screen",   "0",          screen,
+                   "-nolisten", "tcp",        "-noreset"};
+    launch.keepFd = fds[1];
+    server_ = std::make_unique<Process>(launch);
     close(fds[1]);
-    if (pid_ < 0) {
-        close(fds[0]);
-        problem_ = "cannot fork";
-        return;
-    }
     // The server writes its display number once it takes connections.
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
@@ -91,9 +72,13 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
         return;
     }
     display_ = std::string(":").append(number, 0, number.find('\n'));
-    x_ = XOpenDisplay(display_.c_str());
+    // Ready once it answers.
+    while ((x_ = XOpenDisplay(display_.c_str())) == nullptr &&
+           std::chrono::steady_clock::now() < deadline && server_->Running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (x_ == nullptr) {
-        problem_ = "cannot connect to Xvfb on " + display_;
+        problem_ = "Xvfb on " + display_ + " does not answer";
         return;
     }
     XSetErrorHandler(IgnoreErrors);
@@ -105,19 +90,8 @@ XServer::~XServer() {
     if (x_ != nullptr) {
         XCloseDisplay(x_);
     }
-    if (pid_ <= 0) {
-        return;
-    }
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (server_) {
+        server_->Stop(kStopGrace);
     }
 }
 
@@ -205,4 +179,32 @@ std::vector<XWindow> XServer::WindowsCreated() {
     return created;
 }
 
-}  // namespace kel::e2e
+WindowLook XServer::Look(XWindow window) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(x_, window, &a) == 0) {
+        return {};
+    }
+    return {true, a.map_state == IsViewable, a.width, a.height};
+}
+
+XWindow XServer::OpenCoveringWindow() {
+    const Window window =
+        XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), 0, 0, 0);
+    XMapRaised(x_, window);
+    XSync(x_, False);
+    Focus(window);
+    return window;
+}
+
+void XServer::CloseWindow(XWindow window) {
+    XDestroyWindow(x_, window);
+    XSync(x_, False);
+}
+
+void XServer::Focus(XWindow window) {
+    XSetInputFocus(x_, window != 0 ? window : PointerRoot, RevertToParent, CurrentTime);
+    XSync(x_, False);
+}
+
+}  // namespace kel::test

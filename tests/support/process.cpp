@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace kel::e2e {
+namespace kel::test {
 namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(10);
@@ -89,6 +89,12 @@ Process::Process(const Launch& launch) : output_(launch.output) {
         if (!launch.keepErrors) {
             dup2(fd, 2);
         }
+        if (launch.keepFd > 2) {
+            const int flags = fcntl(launch.keepFd, F_GETFD);
+            if (flags < 0 || fcntl(launch.keepFd, F_SETFD, flags & ~FD_CLOEXEC) != 0) {
+                _exit(127);
+            }
+        }
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -144,6 +150,12 @@ void Process::KillAll() {
     }
 }
 
+void Process::Stop(std::chrono::milliseconds grace) {
+    Signal(SIGTERM);
+    WaitExit(grace);
+    KillAll();
+}
+
 std::string Process::Status() {
     if (pid_ <= 0) {
         return "not started";
@@ -170,7 +182,7 @@ std::string Process::Output() const {
 int RunTool(const Launch& launch, std::string* out, std::chrono::milliseconds limit) {
     const char* tmp = std::getenv("TMPDIR");
     std::string path =
-        std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kel-e2e-tool-XXXXXX";
+        std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/kel-test-tool-XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd < 0) {
         return -1;
@@ -193,4 +205,4 @@ int RunTool(const Launch& launch, std::string* out, std::chrono::milliseconds li
     return code;
 }
 
-}  // namespace kel::e2e
+}  // namespace kel::test

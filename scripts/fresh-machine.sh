@@ -27,6 +27,10 @@ if ! command -v debootstrap >/dev/null; then
 fi
 
 root=${1:-$(mktemp -d /var/tmp/kel-fresh-XXXXXX)}
+# The chroot's own /: mktemp makes it for root alone, and the tests run programs as other
+# users too.
+mkdir -p "$root"
+chmod 0755 "$root"
 head=$(git -C "$top" rev-parse HEAD)
 mounted=()
 

@@ -13,6 +13,12 @@
 # frames: FrameScaler::Draw of a 640x480 frame per frame format into a 32-bit and a 16-bit
 # surface, beside libswscale's conversion of the same frame; one table of microseconds.
 #
+#   scripts/bench.sh picture [benchmark flags...]
+#
+# picture: the 640x480 primary enlarged into the letterbox of a 1024x768, 1920x1080 and
+# 3840x2160 desktop by the SDL host's scaler (each of its paths) beside libyuv's bilinear
+# scale; microseconds of CPU per picture.
+#
 # The full console output and a JSON copy are left in build-bench/bench/. Extra flags go to
 # the benchmark (e.g. --benchmark_filter='32<-8').
 set -euo pipefail
@@ -21,22 +27,24 @@ cd "$top"
 
 what=${1:-}
 
-# ---- players and pacing: bench/players/ (see bench/players/README.md) ----
+# ---- players, pacing and picture quality: bench/players/ (see bench/players/README.md) ----
 #   scripts/bench.sh players [--seconds S] [--players "..."] [--movies "..."]
 #   scripts/bench.sh pacing [--seconds S]
+#   scripts/bench.sh psnr [--screens "..."] [--frame N]
 case "$what" in
-  players | pacing)
+  players | pacing | psnr)
     shift
     exec "$top/bench/players/bench_players.sh" "$what" "$@"
     ;;
 esac
-# ---- end of players and pacing ----
+# ---- end of players, pacing and picture quality ----
 
 case "$what" in
   images) shift; target=image_bench; table='/^MP\/s/' ;;
   frames) shift; target=frame_bench; table='/^frame->surface/' ;;
+  picture) shift; target=picture_bench; table='/^Benchmark/' ;;
   *)
-    echo "usage: scripts/bench.sh images|frames [benchmark flags...]" >&2
+    echo "usage: scripts/bench.sh images|frames|picture [benchmark flags...]" >&2
     exit 2
     ;;
 esac
@@ -55,4 +63,9 @@ echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) 
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --benchmark_out="$out.json" --benchmark_out_format=json --benchmark_color=false "$@" \
   >"$out.txt" 2>&1 || { cat "$out.txt"; exit 1; }
-sed -n "$table,\$p" "$out.txt"
+# The picture table keeps only the medians.
+if [ "$target" = picture_bench ]; then
+  sed -n "$table,\$p" "$out.txt" | grep -v -E '_(mean|stddev|cv) '
+else
+  sed -n "$table,\$p" "$out.txt"
+fi

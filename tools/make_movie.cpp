@@ -1,9 +1,12 @@
-// kel_make_movie: writes a test movie whose frames show their own number, with a tone.
+// kel_make_movie: writes a test movie whose frames show their own number, with a tone;
+// optionally damaged or made hostile on purpose.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "movie/movie_damage.h"
 #include "movie/movie_writer.h"
 
 namespace {
@@ -19,7 +22,12 @@ void Usage() {
         "  --rate HZ         sample rate, default 22050\n"
         "  --channels N      channel count, default 1\n"
         "  --tone HZ         tone frequency, default 440\n"
-        "  --seconds S       length of the sound, default that of the video\n",
+        "  --seconds S       length of the sound, default that of the video\n"
+        "  --pix-fmt NAME    the video encoder's pixel format\n"
+        "  --video-option K=V  an option for the video encoder (repeatable)\n"
+        "  --damage KIND     cut-first-sound, bad-video, bad-sound, sound-1hz, sound-bombs,\n"
+        "                    huge-time-base or big-format\n"
+        "  --picture KIND    plain (default) or detailed: detail below the number's rows\n",
         stderr);
 }
 
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kel::movie::MovieOptions options;
+    std::optional<kel::movie::Damage> damage;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -79,6 +88,22 @@ int main(int argc, char** argv) {
             ok = ParseDouble(value, options.toneHz);
         } else if (option == "--seconds") {
             ok = ParseDouble(value, options.audioSeconds);
+        } else if (option == "--pix-fmt") {
+            options.pixelFormat = value;
+        } else if (option == "--video-option") {
+            const std::string_view kv = value;
+            const auto eq = kv.find('=');
+            ok = eq != std::string_view::npos && eq > 0;
+            if (ok) {
+                options.videoOptions.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+            }
+        } else if (option == "--damage") {
+            kel::movie::Damage d{};
+            ok = kel::movie::ParseDamage(value, d);
+            damage = d;
+        } else if (option == "--picture") {
+            options.detailed = std::string_view(value) == "detailed";
+            ok = options.detailed || std::string_view(value) == "plain";
         } else {
             ok = false;
         }
@@ -88,7 +113,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string error = kel::movie::WriteMovie(argv[1], options);
+    const std::string out = argv[1];
+    const std::string written = damage ? out + ".good" : out;
+    std::string error = kel::movie::WriteMovie(written, options);
+    if (error.empty() && damage) {
+        error = kel::movie::DamageMovie(written, out, *damage);
+        std::remove(written.c_str());
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "kel_make_movie: %s\n", error.c_str());
         return 1;

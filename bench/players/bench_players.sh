@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/bench.sh players|pacing: installs what these benchmarks need (the project's
+# scripts/bench.sh players|pacing|psnr: installs what these benchmarks need (the project's
 # packages and bench/players/packages.txt), builds a Release tree in build-bench (or
 # $KEL_BENCH_BUILD) and runs the benchmark.
 set -euo pipefail
@@ -38,5 +38,9 @@ case $what in
   pacing)
     cmake --build "$build" -j "$(nproc)" --target kel_make_movie pacing_bench >/dev/null
     exec "$here/run_pacing.sh" "$build" "$@"
+    ;;
+  psnr)
+    cmake --build "$build" -j "$(nproc)" --target kel_demo kel_make_movie frame_shot >/dev/null
+    exec "$here/psnr.sh" "$build" "$@"
     ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prints the players benchmark's tables from its raw lines (one key=value line per movie and
-# player, as run_players.sh writes them), with our player's goals judged against the others.
+# player, as run_players.sh writes them), with our player's goals judged against the others
+# (a "baseline" row is another build of our player: judged against, never counted as another).
 #   players_table.sh results.txt
 set -euo pipefail
 awk '
@@ -40,7 +41,7 @@ END {
         " (" passes[k] ")"
       printf "%-9s %8s %8s %9.1f %9s %10s %-22s %9s %9s %-14s %s\n", p, num(cpu[k]), num(xcpu[k]),
         rss[k], num(first[k]), num(stall[k]), framesCol, num(err[k]), num(quit[k]), how[k], ex[k]
-      if (p != "kel_demo") {
+      if (p != "kel_demo" && p != "baseline") {
         if (cpu[k] != "nan" && (bestCpu == "" || cpu[k] + 0 < bestCpu + 0)) { bestCpu = cpu[k]; bestCpuName = p }
         if (leastRss == "" || rss[k] < leastRss) { leastRss = rss[k]; leastRssName = p }
       }
@@ -51,6 +52,10 @@ END {
     if (bestCpu != "")
       printf "  CPU <= 0.7 x best other (%s %.3f -> %.3f): %.3f, %s\n", bestCpuName, bestCpu,
         0.7 * bestCpu, cpu[k], judge(cpu[k] != "nan" && cpu[k] + 0 <= 0.7 * bestCpu)
+    b = m SUBSEP "baseline"
+    if ((b in cpu) && cpu[b] != "nan" && cpu[b] + 0 > 0)
+      printf "  CPU <= 0.5 x baseline (%.3f -> %.3f): %.3f (%.2f x), %s\n", cpu[b], 0.5 * cpu[b],
+        cpu[k], cpu[k] / cpu[b], judge(cpu[k] != "nan" && cpu[k] + 0 <= 0.5 * cpu[b])
     if (leastRss != "")
       printf "  peak RSS <= smallest other (%s %.1f MiB): %.1f MiB, %s\n", leastRssName, leastRss,
         rss[k], judge(rss[k] <= leastRss)

@@ -5,6 +5,9 @@
 #   run_players.sh BUILD_DIR [--seconds S] [--players "kel_demo ffplay mpv vlc"]
 #                            [--movies "cinepak msvideo1 mjpeg"]
 #                            [--screens "1024x768 1920x1080 3840x2160"]
+#                            [--baseline BUILD_DIR]
+# --baseline adds the player "baseline": BUILD_DIR/app/kel_demo (another build of our player,
+# e.g. an older commit), played like ours in the same session.
 # Raw lines (key=value per run) and every log are left in BUILD_DIR/bench/players-run/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,12 +17,14 @@ seconds=25
 players="kel_demo ffplay mpv vlc"
 movies="cinepak msvideo1 mjpeg"
 screens="1024x768 1920x1080 3840x2160"
+baseline=
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --players) players=$2; shift 2 ;;
     --movies) movies=$2; shift 2 ;;
     --screens) screens=$2; shift 2 ;;
+    --baseline) baseline=$(cd "$2" && pwd); shift 2 ;;
     *) echo "run_players.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -28,6 +33,10 @@ tools=$build/bench/players
 out=$build/bench/players-run
 cache=$build/movies
 mkdir -p "$out" "$cache"
+if [ -n "$baseline" ]; then
+  [ -x "$baseline/app/kel_demo" ] || { echo "run_players.sh: no $baseline/app/kel_demo" >&2; exit 2; }
+  players="$players baseline"
+fi
 rm -f "$out"/*.frames "$out"/*.stderr "$out/results.txt"
 
 # name: kel_make_movie options | picture size | frames | fps
@@ -82,11 +91,12 @@ session() {
       quit=key:q
       env=(env SDL_AUDIODRIVER=dummy)
       case $p in
-        kel_demo)
+        kel_demo | baseline)
           fit=640x480  # the virtual mode, letterboxed; the movie is stretched over it
           quit=button
           env+=(XDG_RUNTIME_DIR="$runtime")
           cmd=("$build/app/kel_demo")
+          [ "$p" = kel_demo ] || cmd=("$baseline/app/kel_demo")
           ;;
         ffplay) cmd=(ffplay -hide_banner -loglevel error -fs -loop 0 kel_demo.avi) ;;
         mpv) cmd=(mpv --really-quiet --fs --loop-file=inf --vo=x11 --ao=null kel_demo.avi) ;;
@@ -111,7 +121,7 @@ session() {
 }
 
 export -f session movie_spec
-export movies players seconds tools out cache stage runtime build bench_user
+export movies players seconds tools out cache stage runtime build bench_user baseline
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for screen in $screens; do
   export screen

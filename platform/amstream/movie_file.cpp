@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "amstream/amstream.h"
+#include "amstream/avi_header.h"
+#include "amstream/refusal_note.h"
+#include "fault/fault.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -21,8 +25,9 @@ namespace platform::amstream {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
-// Opening reads the headers and the index, which are small next to the frames.
-constexpr std::int64_t kOpenBudgetBytes = 64ll << 20;
+// Opening reads the headers and the index, which are small next to the frames (and capped:
+// avi_header.h); the index libavformat builds from them grows with what it reads.
+constexpr std::int64_t kOpenBudgetBytes = 32ll << 20;
 
 constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
 constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80070003);
@@ -69,13 +74,27 @@ HRESULT MovieFile::Open(const std::string& path, std::unique_ptr<MovieFile>& out
     // The player has no console to report to; a broken movie shows up as a result code.
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
-    std::unique_ptr<MovieFile> file(new MovieFile);
-    // Non-blocking, so that a FIFO given as the movie does not wait for a writer.
+    // Looked at before it is opened: opening a device or a FIFO can have effects of its own.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return FromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    if (const auto planned = fault::Take("movie.open")) {
+        return static_cast<HRESULT>(*planned);
+    }
+    std::unique_ptr<MovieFile> file(new (std::nothrow) MovieFile);
+    if (!file) {
+        return E_OUTOFMEMORY;
+    }
+    // Non-blocking and never a controlling terminal, in case the path was swapped for
+    // something else since it was looked at; the open file is checked again.
     file->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file->fd_ < 0) {
         return FromErrno(errno);
     }
-    struct stat st {};
     if (::fstat(file->fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         return VFW_E_INVALID_FILE_FORMAT;
     }
@@ -87,6 +106,10 @@ HRESULT MovieFile::Open(const std::string& path, std::unique_ptr<MovieFile>& out
                                       std::int64_t{riff[6]} << 16 | std::int64_t{riff[7]} << 24;
         // One byte of slack: some writers leave out the pad byte after an odd last chunk.
         file->truncated_ = declared + 8 > file->size_ + 1;
+    }
+    if (!AviHeaderWithinBudget(file->fd_, file->size_)) {
+        NoteRefused("its header chunks are larger than the player takes");
+        return VFW_E_INVALID_FILE_FORMAT;
     }
     file->budget_ = kOpenBudgetBytes;
 
@@ -117,6 +140,12 @@ HRESULT MovieFile::Open(const std::string& path, std::unique_ptr<MovieFile>& out
         return VFW_E_INVALID_FILE_FORMAT;
     }
     file->format_ = format;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (format->streams[i]->codecpar->extradata_size > static_cast<int>(kMaxHeaderChunkBytes)) {
+            NoteRefused("a stream's codec data is larger than the player takes");
+            return VFW_E_INVALID_FILE_FORMAT;
+        }
+    }
     out = std::move(file);
     return S_OK;
 }

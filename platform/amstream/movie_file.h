@@ -23,7 +23,8 @@ class MovieFile {
     MovieFile& operator=(const MovieFile&) = delete;
 
     // S_OK and the opened file, or the failure: a missing file, something that is not a
-    // regular file, or a file the AVI demuxer does not accept.
+    // regular file (refused before it is opened), a file whose header chunks are over their
+    // caps, or a file the AVI demuxer does not accept.
     static HRESULT Open(const std::string& path, std::unique_ptr<MovieFile>& out);
 
     AVFormatContext* Format() const { return format_; }

@@ -1,29 +1,41 @@
 #include "amstream/movie_reader.h"
 
 #include <algorithm>
+#include <new>
 
 #include "amstream/amstream.h"
+#include "amstream/refusal_note.h"
 
 namespace platform::amstream {
 namespace {
 
 // A raw 4096 x 4096 frame at 32 bits.
 constexpr int kMaxPacketBytes = 64 << 20;
+// Far more than a second of the richest sound the decoder takes.
+constexpr int kMaxSoundPacketBytes = 8 << 20;
 constexpr int kMaxPacketsPerFrame = 4096;
 constexpr std::size_t kMaxQueuedPackets = 256;
-constexpr std::int64_t kMaxQueuedBytes = 64ll << 20;
+constexpr std::int64_t kMaxQueuedBytes = 32ll << 20;
+// Sound packets met while looking for a frame wait here until their sound is due.
+constexpr std::size_t kMaxQueuedSoundPackets = 1024;
+constexpr std::int64_t kMaxQueuedSoundBytes = 16ll << 20;
+// Sound made in one update, and sound held ahead of the listener in all.
+constexpr std::int64_t kMaxSoundSecondsPerUpdate = 12;
+constexpr std::int64_t kMaxSoundLeadSeconds = 20;
+// All frame buffers of the decoders together: several frames of the largest picture.
+constexpr std::int64_t kDecoderBudgetBytes = 96ll << 20;
 // Room for a few of the largest packets and the sound read ahead with them.
 constexpr std::int64_t kUpdateBudgetBytes = 256ll << 20;
 // Further apart than this, two frames' times are taken as a broken time stamp.
 constexpr std::int64_t kMaxFrameGapMicros = 10'000'000;
 constexpr std::int64_t kDefaultFrameMicros = 66'667;
+// Packets in a row the video decoder may reject before the picture is given up.
+constexpr int kMaxRejectedInARow = 64;
+// What a failed open costs the caller, so that retrying at once cannot spin.
+constexpr std::uint64_t kFailedOpenPauseMicros = 100'000;
 
 // The file ended before its header said it would.
 constexpr HRESULT kFileCutOff = static_cast<HRESULT>(0x80070026);
-
-std::int64_t ToMicros(std::int64_t value, AVRational timeBase) {
-    return av_rescale_q(value, timeBase, {1, 1000000});
-}
 
 std::int64_t FrameMicrosOf(const AVStream* stream) {
     for (AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
@@ -34,7 +46,7 @@ std::int64_t FrameMicrosOf(const AVStream* stream) {
             }
         }
     }
-    const std::int64_t tick = ToMicros(1, stream->time_base);
+    const std::int64_t tick = CheckedMicros(1, stream->time_base).value_or(0);
     return tick >= 1000 && tick <= kMaxFrameGapMicros ? tick : kDefaultFrameMicros;
 }
 
@@ -42,22 +54,24 @@ std::int64_t FrameMicrosOf(const AVStream* stream) {
 
 HRESULT MovieReader::Open(const std::string& path, std::optional<host::AudioFormat> sound,
                           std::unique_ptr<MovieReader>& out) {
-    std::unique_ptr<MovieReader> reader(new MovieReader);
-    if (!reader->frame_ || !reader->packet_) {
-        return E_OUTOFMEMORY;
+    HRESULT hr = E_OUTOFMEMORY;
+    try {
+        std::unique_ptr<MovieReader> reader(new MovieReader);
+        reader->budget_ = DecoderBudget::Make(kDecoderBudgetBytes);
+        if (reader->budget_ && reader->frame_ && reader->packet_ &&
+            SUCCEEDED(hr = MovieFile::Open(path, reader->file_)) &&
+            SUCCEEDED(hr = reader->OpenVideo())) {
+            if (sound) {
+                reader->OpenSound(*sound);
+            }
+            out = std::move(reader);
+            return S_OK;
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
-    HRESULT hr = MovieFile::Open(path, reader->file_);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (FAILED(hr = reader->OpenVideo())) {
-        return hr;
-    }
-    if (sound) {
-        reader->OpenSound(*sound);
-    }
-    out = std::move(reader);
-    return S_OK;
+    host::Current().SleepMicros(kFailedOpenPauseMicros);
+    return hr;
 }
 
 HRESULT MovieReader::OpenVideo() {
@@ -79,6 +93,7 @@ HRESULT MovieReader::OpenVideo() {
     }
     video_->thread_count = 1;
     video_->max_pixels = static_cast<std::int64_t>(kMaxFrameSide) * kMaxFrameSide;
+    budget_->Attach(video_.get());
     if (avcodec_open2(video_.get(), codec, nullptr) < 0) {
         return VFW_E_UNSUPPORTED_STREAM;
     }
@@ -96,60 +111,101 @@ void MovieReader::OpenSound(host::AudioFormat format) {
     if (soundIndex_ < 0) {
         return;
     }
-    sound_ = AudioDecoder::Open(file->streams[soundIndex_], format);
+    sound_ = AudioDecoder::Open(file->streams[soundIndex_], format, *budget_);
     if (!sound_) {
         soundIndex_ = -1;
         return;
     }
     soundtrack_ = std::make_unique<SoundtrackSource>(format.channels);
     soundRate_ = format.sampleRate;
+    soundCeiling_ = static_cast<std::uint64_t>(kMaxSoundSecondsPerUpdate * soundRate_);
 }
 
 std::int64_t MovieReader::DurationMicros() const {
+    // Capped so that it can still be told in 100 ns units.
+    constexpr std::int64_t kMaxDuration = kTimeMax / 10;
     const AVStream* video = file_->Format()->streams[videoIndex_];
     if (video->duration != AV_NOPTS_VALUE && video->duration > 0) {
-        return ToMicros(video->duration, video->time_base);
+        if (const auto micros = CheckedMicros(video->duration, video->time_base)) {
+            return std::min(*micros, kMaxDuration);
+        }
     }
-    return video->nb_frames > 0 ? video->nb_frames * frameMicros_ : 0;
+    return video->nb_frames > 0
+               ? std::min(SaturatingMul(video->nb_frames, frameMicros_), kMaxDuration)
+               : 0;
 }
 
 void MovieReader::BeginUpdate() {
     file_->SetBudget(kUpdateBudgetBytes);
+    if (soundtrack_) {
+        soundCeiling_ = soundtrack_->FramesPushed() +
+                        static_cast<std::uint64_t>(kMaxSoundSecondsPerUpdate * soundRate_);
+    }
 }
 
 HRESULT MovieReader::Fail(HRESULT hr) {
     error_ = hr;
     queued_.clear();
     queuedBytes_ = 0;
+    EndSound();
+    return hr;
+}
+
+void MovieReader::EndSound() {
+    sound_.reset();
+    soundQueued_.clear();
+    soundQueuedBytes_ = 0;
     if (soundtrack_) {
         soundtrack_->Finish();
     }
-    return hr;
 }
 
 HRESULT MovieReader::NextFrame(DecodedFrame& out) {
     if (error_ != S_OK) {
         return error_;
     }
+    try {
+        return DecodeFrame(out);
+    } catch (const std::bad_alloc&) {
+        return Fail(E_OUTOFMEMORY);
+    }
+}
+
+HRESULT MovieReader::RejectedVideo() {
+    if (budget_->Exceeded()) {
+        NoteRefused("decoding the picture needs more memory than the player allows");
+        return Fail(VFW_E_UNSUPPORTED_STREAM);
+    }
+    return ++videoRejectedInARow_ > kMaxRejectedInARow ? Fail(E_FAIL) : S_OK;
+}
+
+HRESULT MovieReader::DecodeFrame(DecodedFrame& out) {
     int packetsRead = 0;
     // Each step receives, sends or reads; four per packet is more than any codec needs.
     for (int step = 0; step < 4 * kMaxPacketsPerFrame; ++step) {
         int r = avcodec_receive_frame(video_.get(), frame_.get());
         if (r == 0) {
+            videoRejectedInARow_ = 0;
             return Deliver(out);
         }
         if (r == AVERROR_EOF) {
             return truncated_ ? Fail(kFileCutOff) : MS_S_ENDOFSTREAM;
         }
         if (r != AVERROR(EAGAIN)) {
-            return Fail(E_FAIL);
+            // A frame that failed to decode is passed over like a rejected packet.
+            if (FAILED(RejectedVideo())) {
+                return error_;
+            }
+            continue;
         }
         if (!queued_.empty()) {
             PacketPtr packet = std::move(queued_.front());
             queued_.pop_front();
             queuedBytes_ -= packet->size;
-            if (avcodec_send_packet(video_.get(), packet.get()) < 0) {
-                return Fail(E_FAIL);
+            // A packet the decoder rejects is passed over: the picture before it stays for
+            // its time, and the next one that decodes is shown at its own.
+            if (avcodec_send_packet(video_.get(), packet.get()) < 0 && FAILED(RejectedVideo())) {
+                return error_;
             }
         } else if (fileEnded_) {
             if (decoderDrained_) {
@@ -171,18 +227,19 @@ HRESULT MovieReader::Deliver(DecodedFrame& out) {
     if (f->width <= 0 || f->height <= 0 || f->width > kMaxFrameSide || f->height > kMaxFrameSide) {
         return Fail(VFW_E_UNSUPPORTED_STREAM);
     }
-    std::int64_t due = lastDue_ + (delivered_ ? frameMicros_ : 0);
-    if (f->best_effort_timestamp != AV_NOPTS_VALUE) {
-        due = ToMicros(f->best_effort_timestamp, videoTimeBase_) - dueShift_;
+    // A time stamp beyond what microseconds can hold counts as none: one frame later.
+    std::int64_t due = SaturatingAdd(lastDue_, delivered_ ? frameMicros_ : 0);
+    if (const auto stamp = CheckedMicros(f->best_effort_timestamp, videoTimeBase_)) {
+        due = SaturatingSub(*stamp, dueShift_);
     }
     if (delivered_) {
         if (due < lastDue_) {
             due = lastDue_;  // a time stamp that goes back: show it at once
         } else if (due - lastDue_ > kMaxFrameGapMicros) {
             // A broken time stamp: carry on one frame later, and keep the frames after it
-            // in step with it.
-            dueShift_ += due - lastDue_ - frameMicros_;
-            due = lastDue_ + frameMicros_;
+            // in step with it. Both are at least lastDue_ (never negative): no overflow.
+            dueShift_ = SaturatingAdd(dueShift_, due - lastDue_ - frameMicros_);
+            due = SaturatingAdd(lastDue_, frameMicros_);
         }
     } else {
         due = std::clamp<std::int64_t>(due, 0, kMaxFrameGapMicros);
@@ -198,7 +255,7 @@ int MovieReader::ReadPacket() {
     AVPacket* p = packet_.get();
     const int r = file_->ReadPacket(p);
     if (r == AVERROR_EOF) {
-        EndOfFile();
+        fileEnded_ = true;
         return r;
     }
     if (r < 0) {
@@ -224,23 +281,74 @@ int MovieReader::ReadPacket() {
             queued_.push_back(std::move(copy));
         }
     } else if (p->stream_index == soundIndex_ && sound_) {
-        if (!sound_->Decode(p, *soundtrack_)) {
-            sound_.reset();
-            soundtrack_->Finish();
-        }
+        QueueSound(p);
     }
     av_packet_unref(p);
     return 0;
 }
 
-void MovieReader::EndOfFile() {
-    fileEnded_ = true;
-    if (sound_) {
-        sound_->Drain(*soundtrack_);
-        sound_.reset();
+void MovieReader::QueueSound(AVPacket* p) {
+    PacketPtr copy(p->size <= kMaxSoundPacketBytes ? av_packet_alloc() : nullptr);
+    if (!copy) {
+        sound_->PassOver();
+        return;
     }
-    if (soundtrack_) {
-        soundtrack_->Finish();
+    av_packet_move_ref(copy.get(), p);
+    soundQueuedBytes_ += copy->size;
+    soundQueued_.push_back(std::move(copy));
+    if (soundQueued_.size() <= kMaxQueuedSoundPackets &&
+        soundQueuedBytes_ <= kMaxQueuedSoundBytes) {
+        return;
+    }
+    // Too much sound met while looking for a frame: it is decoded ahead as far as the
+    // budgets let it, and what still does not fit is dropped.
+    PumpSound(soundCeiling_);
+    while (sound_ && (soundQueued_.size() > kMaxQueuedSoundPackets ||
+                      soundQueuedBytes_ > kMaxQueuedSoundBytes)) {
+        soundQueuedBytes_ -= soundQueued_.front()->size;
+        soundQueued_.pop_front();
+        sound_->PassOver();
+    }
+}
+
+std::uint64_t MovieReader::SoundLimit(std::uint64_t wantedFrames) const {
+    const std::uint64_t lead = soundtrack_->TimelineFrames() +
+                               static_cast<std::uint64_t>(kMaxSoundLeadSeconds * soundRate_);
+    return std::min({wantedFrames, soundCeiling_, lead});
+}
+
+void MovieReader::PumpSound(std::uint64_t untilFrames) {
+    if (!sound_) {
+        return;
+    }
+    untilFrames = SoundLimit(untilFrames);
+    // Each pass sends a packet or ends: bounded by the packets held back and one drain.
+    for (std::size_t pass = 0; pass <= kMaxQueuedSoundPackets + 2 && sound_; ++pass) {
+        switch (sound_->Pump(*soundtrack_, untilFrames)) {
+            case AudioDecoder::Pumped::kFull:
+                return;
+            case AudioDecoder::Pumped::kEnded:
+            case AudioDecoder::Pumped::kFailed:
+                EndSound();
+                return;
+            case AudioDecoder::Pumped::kNeedsPacket:
+                break;
+        }
+        if (!soundQueued_.empty()) {
+            PacketPtr packet = std::move(soundQueued_.front());
+            soundQueued_.pop_front();
+            soundQueuedBytes_ -= packet->size;
+            if (!sound_->Send(packet.get())) {
+                EndSound();
+            }
+        } else if (fileEnded_ && !soundDrained_) {
+            soundDrained_ = true;
+            if (!sound_->Send(nullptr)) {
+                EndSound();
+            }
+        } else {
+            return;
+        }
     }
 }
 
@@ -249,15 +357,21 @@ void MovieReader::ReadSoundAhead(std::int64_t untilMicros) {
         return;
     }
     const auto wanted = static_cast<std::uint64_t>(av_rescale(untilMicros, soundRate_, 1000000));
-    for (int i = 0;
-         i < kMaxPacketsPerFrame && !fileEnded_ && sound_ && soundtrack_->FramesPushed() < wanted &&
-         queued_.size() < kMaxQueuedPackets && queuedBytes_ < kMaxQueuedBytes;
-         ++i) {
-        const int r = ReadPacket();
-        if (r < 0 && r != AVERROR_EOF) {
-            Fail(truncated_ ? kFileCutOff : VFW_E_INVALID_FILE_FORMAT);
-            return;
+    try {
+        for (int i = 0; i < kMaxPacketsPerFrame; ++i) {
+            PumpSound(wanted);
+            if (!sound_ || soundtrack_->FramesPushed() >= SoundLimit(wanted) || fileEnded_ ||
+                queued_.size() >= kMaxQueuedPackets || queuedBytes_ >= kMaxQueuedBytes) {
+                return;
+            }
+            const int r = ReadPacket();
+            if (r < 0 && r != AVERROR_EOF) {
+                Fail(truncated_ ? kFileCutOff : VFW_E_INVALID_FILE_FORMAT);
+                return;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        Fail(E_OUTOFMEMORY);
     }
 }
 

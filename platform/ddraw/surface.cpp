@@ -134,7 +134,7 @@ HRESULT Surface::Restore() {
     }
     // The memory is kept; what it held is gone with the display.
     for (Surface* s = this; s != nullptr; s = s->back_) {
-        std::fill(s->memory_.begin(), s->memory_.end(), std::uint8_t{0});
+        s->memory_.Clear();
         s->lossSeen_ = host::Current().DisplayLossCount();
         s->generation_ = owner_->ModeGeneration();
     }

@@ -7,12 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "com/com.h"
 #include "ddraw/blit.h"
 #include "ddraw/ddraw.h"
 #include "ddraw/pixel_format.h"
+#include "ddraw/surface_memory.h"
 
 namespace platform::ddraw {
 
@@ -93,7 +93,7 @@ class Surface final : public IDirectDrawSurface,
     DWORD caps_;
     std::size_t videoBytes_;
     bool displayFormat_;
-    std::vector<std::uint8_t> memory_;
+    SurfaceMemory memory_;
     std::uint64_t lossSeen_;
     std::uint64_t generation_;
     bool locked_ = false;

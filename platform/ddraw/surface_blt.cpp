@@ -189,7 +189,7 @@ HRESULT Surface::FlipImpl(Surface* target) {
     if (Busy() || back_->Busy()) {
         return DDERR_SURFACEBUSY;
     }
-    std::swap(memory_, back_->memory_);
+    swap(memory_, back_->memory_);
     PresentIfVisible();
     return DD_OK;
 }

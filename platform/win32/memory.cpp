@@ -1,7 +1,6 @@
 #include "win32/memory.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,8 +10,12 @@
 
 namespace {
 
+struct FreeBytes {
+    void operator()(std::byte* p) const { std::free(p); }
+};
+
 struct GlobalBlock {
-    std::unique_ptr<std::byte[]> data;
+    std::unique_ptr<std::byte[], FreeBytes> data;
     SIZE_T size = 0;
     int locks = 0;
     bool movable = false;
@@ -41,14 +44,14 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
         return nullptr;
     }
     auto block = std::make_unique<GlobalBlock>();
-    // A zero-byte request still gets a distinct block, as the platform allows.
-    block->data.reset(new (std::nothrow) std::byte[bytes == 0 ? 1 : bytes]);
+    // A zero-byte request still gets a distinct block, as the platform allows. Zeroed
+    // blocks come from calloc: fresh pages are zero already and are only touched when used.
+    const std::size_t size = bytes == 0 ? 1 : bytes;
+    block->data.reset(static_cast<std::byte*>((flags & GMEM_ZEROINIT) ? std::calloc(1, size)
+                                                                      : std::malloc(size)));
     if (!block->data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
-    }
-    if (flags & GMEM_ZEROINIT) {
-        std::memset(block->data.get(), 0, bytes == 0 ? 1 : bytes);
     }
     block->size = bytes;
     block->movable = (flags & GMEM_MOVEABLE) != 0;

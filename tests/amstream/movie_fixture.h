@@ -20,6 +20,11 @@ movie::Rgb SurfacePixel(const DDSURFACEDESC& locked, int x, int y);
 // The frame number shown in `rect` of `surface`, if one can be read.
 std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect);
 
+// The movie's sound decoded and resampled to `device` independently of the service, frame
+// by frame as a player must (packets the decoder rejects left out).
+std::vector<std::int16_t> ReferenceSound(const std::string& path,
+                                         platform::host::AudioFormat device);
+
 // A playback of one movie, set up and released in the order the player uses.
 class Player {
   public:

@@ -1,5 +1,6 @@
 // The test-movie maker: its frame code reads back, and it refuses what it cannot write
 // without leaving a file behind.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,24 @@ TEST_F(MovieWriter, TheCommandLineWritesAMovieAndRejectsBadOptions) {
     EXPECT_EQ(run({path, "--colour", "red"}), 2);
     EXPECT_EQ(run({dir_ + "/bad.avi", "--codec", "cinepak", "--size", "66x48"}), 1);
     EXPECT_EQ(run({}), 2);
+
+    // Damaged movies: the good movie they are made from is not left behind, and the large
+    // format chunk is a hole in the file, not 60 MiB on disk.
+    const std::string big = dir_ + "/big.avi";
+    EXPECT_EQ(run({big, "--codec", "msvideo1", "--size", "64x48", "--frames", "3", "--damage",
+                   "big-format"}),
+              0);
+    EXPECT_GT(std::filesystem::file_size(big), 60u << 20);
+    struct stat st {};
+    ASSERT_EQ(stat(big.c_str(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+    EXPECT_FALSE(std::filesystem::exists(big + ".good"));
+    EXPECT_EQ(run({path, "--damage", "nosuch"}), 2);
+    EXPECT_EQ(run({dir_ + "/nosound.avi", "--codec", "msvideo1", "--size", "64x48", "--frames", "3",
+                   "--audio", "none", "--damage", "bad-sound"}),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/nosound.avi.good"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/nosound.avi"));
 }
 
 }  // namespace

@@ -7,76 +7,8 @@
 #include "amstream/stream_clock.h"
 #include "movie_fixture.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 namespace kel::test {
 namespace {
-
-// The movie's sound decoded and resampled to `device` independently of the service, frame
-// by frame as a player must.
-std::vector<std::int16_t> ReferenceSound(const std::string& path,
-                                         platform::host::AudioFormat device) {
-    std::vector<std::int16_t> out;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-        ADD_FAILURE() << "cannot open " << path;
-        return out;
-    }
-    const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwrContext* swr = nullptr;
-    auto convert = [&](const AVFrame* f) {
-        if (!swr) {
-            AVChannelLayout outLayout{};
-            AVChannelLayout inLayout{};
-            av_channel_layout_default(&outLayout, device.channels);
-            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
-            swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, device.sampleRate, &inLayout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-            swr_init(swr);
-        }
-        const int room = swr_get_out_samples(swr, f ? f->nb_samples : 0);
-        std::vector<std::int16_t> chunk(static_cast<std::size_t>(room) * device.channels);
-        auto* dest = reinterpret_cast<std::uint8_t*>(chunk.data());
-        const int made = swr_convert(
-            swr, &dest, room, f ? const_cast<const std::uint8_t**>(f->extended_data) : nullptr,
-            f ? f->nb_samples : 0);
-        out.insert(out.end(), chunk.begin(), chunk.begin() + made * device.channels);
-    };
-    auto drain = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            convert(frame);
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(decoder, packet);
-            drain();
-        }
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(decoder, nullptr);
-    drain();
-    if (swr) {
-        convert(nullptr);
-    }
-    swr_free(&swr);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    return out;
-}
 
 struct SoundCase {
     const char* name;

@@ -1,13 +1,12 @@
 // What the SDL host puts on the screen: the virtual mode scaled into the desktop with its
 // aspect ratio kept, black bars around it; and the end of the program when the window or
 // its pixels cannot be made.
-#include <libyuv/scale_argb.h>
-
 #include <thread>
 
 #include "fault/fault.h"
 
 #include "host/common/letterbox.h"
+#include "host/sdl/window_picture.h"
 #include "x_desktop.h"
 
 namespace kel::test {
@@ -28,17 +27,15 @@ class Present : public XDesktop, public ::testing::WithParamInterface<Desk> {
     DesktopSize Size() const override { return {GetParam().width, GetParam().height}; }
 };
 
-// What the screen must show: the frame scaled into the letterbox by libyuv as the host
-// does it (nearest pixel at a whole-number ratio, bilinear otherwise), black around it.
+// What the screen must show: the frame scaled into the letterbox by the host's own scaling
+// (nearest pixel at a whole-number ratio, bilinear otherwise), black around it.
 std::vector<std::uint32_t> Expected(const std::vector<std::uint32_t>& frame, const Desk& desk) {
     const auto v = platform::host::FitViewport(640, 480, desk.width, desk.height);
-    const bool whole = v.width % 640 == 0 && v.height % 480 == 0 && v.width / 640 == v.height / 480;
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(v.width) * v.height);
-    EXPECT_EQ(
-        libyuv::ARGBScale(reinterpret_cast<const std::uint8_t*>(frame.data()), 640 * 4, 640, 480,
-                          reinterpret_cast<std::uint8_t*>(picture.data()), v.width * 4, v.width,
-                          v.height, whole ? libyuv::kFilterNone : libyuv::kFilterBilinear),
-        0);
+    platform::host::sdl::PictureScaler scaler;
+    EXPECT_TRUE(platform::host::sdl::ScalePicture(frame.data(), 640, 480, 640,
+                                                  reinterpret_cast<std::uint8_t*>(picture.data()),
+                                                  v.width * 4, v.width, v.height, scaler));
     std::vector<std::uint32_t> screen(static_cast<std::size_t>(desk.width) * desk.height, 0);
     for (int y = 0; y < v.height; ++y) {
         for (int x = 0; x < v.width; ++x) {

@@ -1,6 +1,7 @@
 #include "movie/frame_code.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace kel::movie {
@@ -56,6 +57,31 @@ void DrawFrame(std::uint8_t* rgb, int stride, int width, int height, int n) {
             row[3 * x] = c.r;
             row[3 * x + 1] = c.g;
             row[3 * x + 2] = c.b;
+        }
+    }
+}
+
+void DrawDetailedFrame(std::uint8_t* rgb, int stride, int width, int height, int n) {
+    DrawFrame(rgb, stride, width, height, n);
+    const int top = 3 * CodeBlockSize(width);  // a block's height of background below the code
+    const double cx = width / 2.0;
+    const double cy = (top + height) / 2.0;
+    auto level = [](double v) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    };
+    for (int y = top; y < height; ++y) {
+        std::uint8_t* row = rgb + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - cx;
+            const double dy = y - cy;
+            std::uint8_t* p = row + 3 * x;
+            if (x % 29 == 0 || y % 23 == 0) {
+                p[0] = p[1] = p[2] = (x + y) % 2 == 0 ? 255 : 16;
+                continue;
+            }
+            p[0] = level(128 + 110 * std::sin(x * 0.07 + n * 0.3) * std::cos(y * 0.05));
+            p[1] = level(128 + 120 * std::cos((dx * dx + dy * dy) * 0.0009 + n * 0.1));
+            p[2] = level(255.0 * x / width * (1 - 0.5 * y / height));
         }
     }
 }

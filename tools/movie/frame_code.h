@@ -28,6 +28,10 @@ Rgb BackgroundColour(int frameNumber);
 // Draws frame `frameNumber` (0 .. kMaxFrameNumber) into packed RGB24 rows, top-down.
 void DrawFrame(std::uint8_t* rgb, int stride, int width, int height, int frameNumber);
 
+// DrawFrame, with detail below the code rows for pictures whose scaling is looked at: a
+// zone plate, colour waves and thin lines (sharp edges and every frequency).
+void DrawDetailedFrame(std::uint8_t* rgb, int stride, int width, int height, int frameNumber);
+
 // Reads the number back from a picture of the given size; `pixel` gives the colour at
 // (x, y), top-down. Empty when the code rows are missing or do not agree.
 std::optional<int> ReadFrameNumber(int width, int height,

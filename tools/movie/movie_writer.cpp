@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -152,13 +153,21 @@ class Writer {
         // A fixed quality keeps the blocks sharp for encoders that take one.
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * 2;
-        if (codec->pix_fmts) {
+        if (!options_.pixelFormat.empty()) {
+            c->pix_fmt = av_get_pix_fmt(options_.pixelFormat.c_str());
+            if (c->pix_fmt == AV_PIX_FMT_NONE) {
+                return "no pixel format named " + options_.pixelFormat;
+            }
+        } else if (codec->pix_fmts) {
             c->pix_fmt =
                 avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_RGB24, 0, nullptr);
         } else {
             c->pix_fmt = AV_PIX_FMT_BGR24;  // uncompressed AVI frames
         }
         AVDictionary* options = nullptr;
+        for (const auto& [name, value] : options_.videoOptions) {
+            av_dict_set(&options, name.c_str(), value.c_str(), 0);
+        }
         if (options_.videoCodec == "cinepak") {
             // The codebook search dominates the encoder's time; one pass is sharp enough.
             av_dict_set(&options, "max_extra_cb_iterations", "0", 0);
@@ -271,7 +280,8 @@ class Writer {
         if (av_frame_make_writable(f) < 0) {
             return "out of memory";
         }
-        DrawFrame(rgb_.data(), options_.width * 3, options_.width, options_.height, n);
+        (options_.detailed ? DrawDetailedFrame : DrawFrame)(rgb_.data(), options_.width * 3,
+                                                            options_.width, options_.height, n);
         const std::uint8_t* src[1] = {rgb_.data()};
         const int srcStride[1] = {options_.width * 3};
         sws_scale(sws_.get(), src, srcStride, 0, options_.height, f->data, f->linesize);

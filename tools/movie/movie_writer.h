@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kel::movie {
 
@@ -19,6 +21,12 @@ struct MovieOptions {
     double toneHz = 440.0;
     // Length of the tone; negative: as long as the video.
     double audioSeconds = -1.0;
+    // The encoder's pixel format by name; empty: the one closest to RGB.
+    std::string pixelFormat;
+    // Options handed to the video encoder (name, value), e.g. {"refs", "16"}.
+    std::vector<std::pair<std::string, std::string>> videoOptions;
+    // Frames with detail below the code rows (DrawDetailedFrame) rather than plain ones.
+    bool detailed = false;
 };
 
 // Empty on success, otherwise what went wrong. A partly written file is removed.

@@ -179,7 +179,7 @@ void Screen::Present(const std::uint32_t* xrgb, int width, int height, int pitch
         PaintBars(pixels, place);
         barsFor_ = place;
     }
-    const bool drawn = DrawPicture(xrgb, width, height, pitch, pixels, place, scratch_);
+    const bool drawn = DrawPicture(xrgb, width, height, pitch, pixels, place, scaler_, scratch_);
     if (SDL_MUSTLOCK(pixels)) {
         SDL_UnlockSurface(pixels);
     }

@@ -20,6 +20,7 @@
 
 #include "host/common/letterbox.h"
 #include "host/host.h"
+#include "host/sdl/picture_scale.h"
 
 namespace platform::host::sdl {
 
@@ -67,6 +68,7 @@ class Screen {
 
     int frameWidth_ = 0;  // of the last frame presented
     int frameHeight_ = 0;
+    PictureScaler scaler_;
     std::vector<std::uint32_t> scratch_;  // only for a window that is not 32-bit XRGB
 };
 

@@ -18,26 +18,37 @@ bool WholeRatio(int width, int height, const Viewport& place) {
            place.width / width == place.height / height;
 }
 
+bool ScalePicture(const std::uint32_t* xrgb, int width, int height, int pitch, std::uint8_t* out,
+                  int outStride, int outWidth, int outHeight, PictureScaler& scaler) {
+    const auto* src = reinterpret_cast<const std::uint8_t*>(xrgb);
+    const int srcStride = pitch * 4;
+    if (WholeRatio(width, height, Viewport{0, 0, outWidth, outHeight})) {
+        return libyuv::ARGBScale(src, srcStride, width, height, out, outStride, outWidth, outHeight,
+                                 libyuv::kFilterNone) == 0;
+    }
+    if (scaler.Scale(src, srcStride, width, height, out, outStride, outWidth, outHeight)) {
+        return true;
+    }
+    return libyuv::ARGBScale(src, srcStride, width, height, out, outStride, outWidth, outHeight,
+                             libyuv::kFilterBilinear) == 0;
+}
+
 bool DrawPicture(const std::uint32_t* xrgb, int width, int height, int pitch, SDL_Surface* surface,
-                 const Viewport& place, std::vector<std::uint32_t>& scratch) {
+                 const Viewport& place, PictureScaler& scaler,
+                 std::vector<std::uint32_t>& scratch) {
     if (place.width <= 0 || place.height <= 0) {
         return true;
     }
-    const auto filter =
-        WholeRatio(width, height, place) ? libyuv::kFilterNone : libyuv::kFilterBilinear;
-    const auto* src = reinterpret_cast<const std::uint8_t*>(xrgb);
-    const int srcStride = pitch * 4;
     if (IsXrgb(surface->format)) {
         auto* dst = static_cast<std::uint8_t*>(surface->pixels) +
                     static_cast<std::ptrdiff_t>(place.y) * surface->pitch +
                     static_cast<std::ptrdiff_t>(place.x) * 4;
-        return libyuv::ARGBScale(src, srcStride, width, height, dst, surface->pitch, place.width,
-                                 place.height, filter) == 0;
+        return ScalePicture(xrgb, width, height, pitch, dst, surface->pitch, place.width,
+                            place.height, scaler);
     }
     scratch.resize(static_cast<std::size_t>(place.width) * static_cast<std::size_t>(place.height));
-    if (libyuv::ARGBScale(src, srcStride, width, height,
-                          reinterpret_cast<std::uint8_t*>(scratch.data()), place.width * 4,
-                          place.width, place.height, filter) != 0) {
+    if (!ScalePicture(xrgb, width, height, pitch, reinterpret_cast<std::uint8_t*>(scratch.data()),
+                      place.width * 4, place.width, place.height, scaler)) {
         return false;
     }
     auto* dst = static_cast<std::uint8_t*>(surface->pixels) +

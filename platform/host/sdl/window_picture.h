@@ -8,17 +8,24 @@
 #include <vector>
 
 #include "host/common/letterbox.h"
+#include "host/sdl/picture_scale.h"
 
 namespace platform::host::sdl {
 
 // True when the picture is shown at a whole-number multiple of its size.
 bool WholeRatio(int width, int height, const Viewport& place);
 
-// Scales width x height XRGB pixels (pitch in pixels) into `place` of `surface`, which the
-// caller has locked where SDL needs it. A surface that is not 32-bit XRGB gets the scaled
-// picture through `scratch`, converted on the way. False when the pixels could not go.
+// Scales width x height XRGB pixels (pitch in pixels) to outWidth x outHeight 32-bit pixels
+// at `out` (stride in bytes): nearest pixel at a whole-number ratio, otherwise bilinear by
+// `scaler` where it takes the sizes and by libyuv where it does not. False when it failed.
+bool ScalePicture(const std::uint32_t* xrgb, int width, int height, int pitch, std::uint8_t* out,
+                  int outStride, int outWidth, int outHeight, PictureScaler& scaler);
+
+// Scales the picture into `place` of `surface`, which the caller has locked where SDL needs
+// it. A surface that is not 32-bit XRGB gets the scaled picture through `scratch`, converted
+// on the way. False when the pixels could not go.
 bool DrawPicture(const std::uint32_t* xrgb, int width, int height, int pitch, SDL_Surface* surface,
-                 const Viewport& place, std::vector<std::uint32_t>& scratch);
+                 const Viewport& place, PictureScaler& scaler, std::vector<std::uint32_t>& scratch);
 
 // Paints `surface` black outside `place`.
 void PaintBars(SDL_Surface* surface, const Viewport& place);

@@ -1,10 +1,9 @@
 #include "support/movie_screen.h"
 
-#include <libyuv/scale_argb.h>
-
 #include <cstdio>
 #include <vector>
 
+#include "host/sdl/window_picture.h"
 #include "movie/frame_code.h"
 
 namespace kel::e2e {
@@ -39,16 +38,14 @@ std::vector<std::uint32_t> ExpectedPicture(const MovieLook& look, int frame) {
                 Packed(&rgb[(static_cast<std::size_t>(my) * mw + mx) * 3]);
         }
     }
-    // ...then scaled once into the viewport by libyuv: sharp at a whole-number ratio,
-    // bilinear otherwise.
+    // ...then scaled once into the viewport as the player's host does it: sharp at a
+    // whole-number ratio, bilinear otherwise.
     const Rect& v = look.viewport;
-    const bool whole = v.width % kPictureWidth == 0 && v.height % kPictureHeight == 0 &&
-                       v.width / kPictureWidth == v.height / kPictureHeight;
     std::vector<std::uint32_t> shown(static_cast<std::size_t>(v.width) * v.height);
-    libyuv::ARGBScale(reinterpret_cast<const std::uint8_t*>(picture.data()), kPictureWidth * 4,
-                      kPictureWidth, kPictureHeight, reinterpret_cast<std::uint8_t*>(shown.data()),
-                      v.width * 4, v.width, v.height,
-                      whole ? libyuv::kFilterNone : libyuv::kFilterBilinear);
+    platform::host::sdl::PictureScaler scaler;
+    platform::host::sdl::ScalePicture(picture.data(), kPictureWidth, kPictureHeight, kPictureWidth,
+                                      reinterpret_cast<std::uint8_t*>(shown.data()), v.width * 4,
+                                      v.width, v.height, scaler);
     for (std::uint32_t& c : shown) {
         c &= 0xFFFFFF;
     }

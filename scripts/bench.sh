@@ -27,12 +27,13 @@ cd "$top"
 
 what=${1:-}
 
-# ---- players, pacing and picture quality: bench/players/ (see bench/players/README.md) ----
+# ---- players, pacing, release and picture quality: bench/players/ (see bench/players/README.md) ----
 #   scripts/bench.sh players [--seconds S] [--players "..."] [--movies "..."]
 #   scripts/bench.sh pacing [--seconds S]
+#   scripts/bench.sh release [--runs N] [--player PATH]
 #   scripts/bench.sh psnr [--screens "..."] [--frame N]
 case "$what" in
-  players | pacing | psnr)
+  players | pacing | psnr | release)
     shift
     exec "$top/bench/players/bench_players.sh" "$what" "$@"
     ;;

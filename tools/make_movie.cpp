@@ -23,6 +23,7 @@ void Usage() {
         "  --channels N      channel count, default 1\n"
         "  --tone HZ         tone frequency, default 440\n"
         "  --seconds S       length of the sound, default that of the video\n"
+        "  --hold N:COUNT    frame N stays on for COUNT frame times more\n"
         "  --pix-fmt NAME    the video encoder's pixel format\n"
         "  --video-option K=V  an option for the video encoder (repeatable)\n"
         "  --damage KIND     cut-first-sound, bad-video, bad-sound, sound-1hz, sound-bombs,\n"
@@ -88,6 +89,12 @@ int main(int argc, char** argv) {
             ok = ParseDouble(value, options.toneHz);
         } else if (option == "--seconds") {
             ok = ParseDouble(value, options.audioSeconds);
+        } else if (option == "--hold") {
+            const std::string text = value;
+            const auto colon = text.find(':');
+            ok = colon != std::string::npos &&
+                 ParseInt(text.substr(0, colon).c_str(), options.holdAt) &&
+                 ParseInt(text.substr(colon + 1).c_str(), options.holdFrames);
         } else if (option == "--pix-fmt") {
             options.pixelFormat = value;
         } else if (option == "--video-option") {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/bench.sh players|pacing|psnr: installs what these benchmarks need (the project's
-# packages and bench/players/packages.txt), builds a Release tree in build-bench (or
+# scripts/bench.sh players|pacing|psnr|release: installs what these benchmarks need (the
+# project's packages and bench/players/packages.txt), builds a Release tree in build-bench (or
 # $KEL_BENCH_BUILD) and runs the benchmark.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,5 +42,10 @@ case $what in
   psnr)
     cmake --build "$build" -j "$(nproc)" --target kel_demo kel_make_movie frame_shot >/dev/null
     exec "$here/psnr.sh" "$build" "$@"
+    ;;
+  release)
+    cmake --build "$build" -j "$(nproc)" --target kel_demo kel_make_movie screen_sampler \
+      player_run >/dev/null
+    exec "$here/run_release.sh" "$build" "$@"
     ;;
 esac

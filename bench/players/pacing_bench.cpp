@@ -12,6 +12,9 @@
 // - the loop: how much later than two frame periods frame 1 of a new playback follows the
 //   last frame of the one before.
 //
+// Updates that leave the sample as it was (nothing due within an update's time) are
+// counted apart and measure nothing.
+//
 //   pacing_bench --movie PATH --tone-hz F [--seconds S] [--pump-ms N] [--label NAME]
 //
 // Prints one key=value line of percentiles (milliseconds).
@@ -43,6 +46,7 @@ struct Samples {
     std::vector<double> setupMs;  // from the previous playback's end to its first frame
     int frames = 0;
     int passes = 0;
+    int heldUpdates = 0;  // updates that left the sample as it was
 };
 
 struct Stream {
@@ -181,6 +185,7 @@ int main(int argc, char** argv) {
         std::vector<std::pair<double, std::uint64_t>> shown;  // start time, host time
         std::uint64_t previousReturn = 0;
         STREAM_TIME previousStart = 0;
+        STREAM_TIME previousEnd = 0;
         int inPass = 0;
         while (s.sample->Update(0, nullptr, nullptr, 0) == S_OK) {
             const std::uint64_t now = host->NowMicros();
@@ -188,6 +193,16 @@ int main(int argc, char** argv) {
             STREAM_TIME end = 0;
             STREAM_TIME current = 0;
             s.sample->GetSampleTimes(&start, &end, &current);
+            if (inPass > 0 && start == previousStart && end == previousEnd) {
+                // Nothing was due within the update's time: the sample is as it was, and
+                // the player shows the same picture again.
+                ++out.heldUpdates;
+                host->SleepMicros(static_cast<std::uint64_t>(pumpMs) * 1000);
+                if (host->NowMicros() >= until) {
+                    break;
+                }
+                continue;
+            }
             const double startMs = static_cast<double>(start) / kTicksPerMs;
             out.lateness.push_back(static_cast<double>(current - start) / kTicksPerMs);
             out.wallLateness.push_back(static_cast<double>(now - ran) / 1000.0 - startMs);
@@ -207,6 +222,7 @@ int main(int argc, char** argv) {
             }
             previousReturn = now;
             previousStart = start;
+            previousEnd = end;
             ++inPass;
             ++out.frames;
             if (host->Counter()) {
@@ -235,7 +251,8 @@ int main(int argc, char** argv) {
     CoUninitialize();
 
     std::string line = "movie=" + label + " frames=" + std::to_string(out.frames) +
-                       " passes=" + std::to_string(out.passes);
+                       " passes=" + std::to_string(out.passes) +
+                       " held_updates=" + std::to_string(out.heldUpdates);
     line += Stats("late", out.lateness);
     line += Stats("wall_late", out.wallLateness);
     line += Stats("av", out.avOffset);

@@ -155,6 +155,7 @@ int MovieFile::ReadPacket(AVPacket* packet) {
 }
 
 int MovieFile::Read(void* opaque, std::uint8_t* buffer, int size) {
+    fault::Pass("ReadMovieFile");  // where tests make the file system stop answering
     auto* self = static_cast<MovieFile*>(opaque);
     if (self->budget_ <= 0) {
         return AVERROR(EIO);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "amstream/video_stream.h"
+#include "com/guard.h"
 #include "fault/fault.h"
 
 namespace platform::amstream {
@@ -72,10 +73,12 @@ HRESULT MultiMediaStream::Create(IUnknown* outer, REFIID riid, void** out) {
     if (outer) {
         return CLASS_E_NOAGGREGATION;
     }
-    auto* stream = new MultiMediaStream;
-    const HRESULT hr = stream->QueryInterface(riid, out);
-    stream->Release();
-    return hr;
+    return com::Guarded([&] {
+        auto* stream = new MultiMediaStream;
+        const HRESULT hr = stream->QueryInterface(riid, out);
+        stream->Release();
+        return hr;
+    });
 }
 
 HRESULT MultiMediaStream::QueryInterface(REFIID riid, void** out) {
@@ -138,7 +141,7 @@ HRESULT MultiMediaStream::GetState(STREAM_STATE* state) {
 HRESULT MultiMediaStream::SetState(STREAM_STATE state) {
     switch (state) {
         case STREAMSTATE_RUN:
-            return playback_->Run();
+            return com::Guarded([&] { return playback_->Run(); });
         case STREAMSTATE_STOP:
             playback_->Stop();
             return S_OK;
@@ -162,7 +165,7 @@ HRESULT MultiMediaStream::GetDuration(STREAM_TIME* duration) {
     if (!playback_->IsOpen()) {
         return MS_E_NOSTREAM;
     }
-    *duration = playback_->Reader()->DurationMicros() * kTicksPerMicro;
+    *duration = playback_->Movie().durationMicros * kTicksPerMicro;
     return S_OK;
 }
 
@@ -217,7 +220,8 @@ HRESULT MultiMediaStream::AddMediaStream(IUnknown* streamObject, const MSPID* pu
         return MS_E_SOURCEALREADYDEFINED;
     }
     if (*purposeId == MSPID_PrimaryVideo) {
-        return flags == 0 ? AddVideo(streamObject, newStream) : E_INVALIDARG;
+        return flags == 0 ? com::Guarded([&] { return AddVideo(streamObject, newStream); })
+                          : E_INVALIDARG;
     }
     if (*purposeId == MSPID_PrimaryAudio) {
         return AddAudioRenderer(streamObject, flags, newStream);
@@ -237,8 +241,8 @@ HRESULT MultiMediaStream::AddVideo(IUnknown* directDraw, IMediaStream** newStrea
     if (FAILED(hr)) {
         return hr;
     }
+    const com::Held<IDirectDraw2> owned(dd);
     video_ = new VideoStream(playback_, dd, this);
-    dd->Release();
     if (newStream) {
         video_->AddRef();
         *newStream = video_;
@@ -264,6 +268,10 @@ HRESULT MultiMediaStream::AddAudioRenderer(IUnknown* streamObject, DWORD flags,
 }
 
 HRESULT MultiMediaStream::OpenFile(LPCWSTR fileName, DWORD flags) {
+    return com::Guarded([&] { return Open(fileName, flags); });
+}
+
+HRESULT MultiMediaStream::Open(LPCWSTR fileName, DWORD flags) {
     if (auto code = fault::Take("OpenFile")) {
         return *code;
     }

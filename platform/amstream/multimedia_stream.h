@@ -46,6 +46,7 @@ class MultiMediaStream final : public IAMMultiMediaStream, public com::RefCounte
     HRESULT Render(DWORD flags) override;
 
   private:
+    HRESULT Open(LPCWSTR fileName, DWORD flags);
     HRESULT AddVideo(IUnknown* directDraw, IMediaStream** newStream);
     HRESULT AddAudioRenderer(IUnknown* streamObject, DWORD flags, IMediaStream** newStream);
 

@@ -3,19 +3,27 @@
 #include <algorithm>
 
 #include "amstream/amstream.h"
+#include "amstream/time_math.h"
 
 namespace platform::amstream {
 namespace {
 
-// How far the sound is decoded ahead of the frame being waited for.
+// How far the sound is read ahead of the frame being waited for.
 constexpr std::int64_t kSoundLeadMicros = 500'000;
 constexpr int kMaxSkippedInARow = 3;
-// Waits are cut into slices so that a clock that runs slower or faster than the host's is
-// followed closely.
-constexpr std::int64_t kWaitSliceMicros = 10'000;
-// A wait is at most one frame gap (10 s) plus the device's stall time, in slices; this many
-// steps is far beyond that and only bounds the loop.
-constexpr int kMaxWaitSteps = 100'000;
+// An update with nothing to show gives the caller back its time after at most this long,
+// so that a click is seen soon while a frame stays long.
+constexpr std::uint64_t kHeldMicros = 25'000;
+// A wait sleeps to the due time in one go. A clock that follows the sound may wake a
+// little short of it and sleeps again for the rest; this many steps is far beyond that
+// and only bounds the loop.
+constexpr int kMaxWaitSteps = 1000;
+constexpr std::uint64_t kAudioLookMicros = 2'000;
+
+// How far `due` lies after `now`; nothing when it has come.
+std::uint64_t Ahead(std::int64_t due, std::int64_t now) {
+    return due > now ? static_cast<std::uint64_t>(due - now) : 0;
+}
 
 }  // namespace
 
@@ -28,13 +36,17 @@ HRESULT Playback::Open(const std::string& path, host::AudioDevice* device) {
     if (device) {
         sound = device->Format();
     }
-    const HRESULT hr = MovieReader::Open(path, sound, reader_);
-    if (FAILED(hr)) {
+    BeginUpdate();
+    std::unique_ptr<StreamReader> reader;
+    HRESULT hr = StreamReader::Start(path, sound, kSoundLeadMicros, reader);
+    if (FAILED(hr) || FAILED(hr = reader->WaitOpened(deadline_))) {
         return hr;
     }
-    if (device && reader_->Soundtrack()) {
+    reader_ = std::move(reader);
+    const MovieFacts& movie = reader_->Facts();
+    if (device && movie.soundtrack) {
         device_ = device;
-        clock_.FollowAudio(device_, reader_->Soundtrack(), reader_->SoundRate());
+        clock_.FollowAudio(device_, movie.soundtrack, movie.soundRate);
     }
     return S_OK;
 }
@@ -46,23 +58,20 @@ HRESULT Playback::Run() {
     if (running_) {
         return S_OK;
     }
-    reader_->BeginUpdate();
-    if (!ran_) {
-        // The first frame is decoded before the clock starts: the first update would
-        // otherwise return late by the time its decoding took.
-        primedResult_ = reader_->NextFrame(primedFrame_);
-        primed_ = true;
-        ran_ = true;
-    }
+    BeginUpdate();
+    // The first frame is decoded before the clock starts: the first update would otherwise
+    // return late by the time its decoding took.
+    reader_->WaitFront(deadline_);
     if (device_) {
         // Sound first, so the device has it from its first call.
-        reader_->ReadSoundAhead(clock_.NowMicros() + kSoundLeadMicros);
+        ReadSoundTo(clock_.NowMicros());
         // The device has a buffer of its own queued ahead of the listener. The soundtrack
         // joins at the listener's position by passing over that much of its start, so the
         // clock, which follows what is heard, starts moving at once and the first frames
         // do not wait out the device's latency.
-        reader_->Soundtrack()->Skip(device_->FramesRendered() - device_->FramesPlayed());
-        device_->AddSource(reader_->Soundtrack());
+        SoundtrackSource* soundtrack = Movie().soundtrack;
+        soundtrack->Skip(device_->FramesRendered() - device_->FramesPlayed());
+        device_->AddSource(soundtrack);
         playing_ = true;
     }
     clock_.Start();
@@ -76,35 +85,80 @@ void Playback::Stop() {
     }
     clock_.Stop();
     if (playing_) {
-        device_->RemoveSource(reader_->Soundtrack());
+        device_->RemoveSource(Movie().soundtrack);
         playing_ = false;
     }
     running_ = false;
 }
 
-HRESULT Playback::NextFrame(DecodedFrame& out) {
-    reader_->BeginUpdate();
-    for (int skipped = 0;; ++skipped) {
-        HRESULT hr = S_OK;
-        if (primed_) {
-            primed_ = false;
-            hr = primedResult_;
-            out = primedFrame_;
-        } else {
-            hr = reader_->NextFrame(out);
-        }
-        if (hr == MS_S_ENDOFSTREAM) {
-            WaitUntil(reader_->EndMicros());
-        }
-        if (hr != S_OK) {
-            return hr;
-        }
-        reader_->ReadSoundAhead(out.dueMicros + kSoundLeadMicros);
-        if (clockless_ || skipped == kMaxSkippedInARow ||
-            clock_.NowMicros() < out.dueMicros + reader_->FrameMicros()) {
-            return S_OK;
-        }
+void Playback::BeginUpdate() {
+    deadline_ = host::Current().NowMicros() + kUpdateMicros;
+}
+
+std::uint64_t Playback::UpdateLeft() {
+    const std::uint64_t now = host::Current().NowMicros();
+    return deadline_ > now ? deadline_ - now : 0;
+}
+
+void Playback::SleepOutUpdate() {
+    if (const std::uint64_t left = std::min(UpdateLeft(), kHeldMicros)) {
+        host::Current().SleepMicros(left);
     }
+}
+
+void Playback::ReadSoundTo(std::int64_t dueMicros) {
+    reader_->ReadSoundTo(SaturatingAdd(dueMicros, kSoundLeadMicros), deadline_);
+}
+
+HRESULT Playback::NextFrame(DecodedFrame& out) {
+    const std::int64_t frameMicros = Movie().frameMicros;
+    for (int skipped = 0;; ++skipped) {
+        const QueuedFrame* front = reader_->WaitFront(deadline_);
+        if (!front) {
+            ReadSoundTo(clock_.NowMicros());
+            SleepOutUpdate();
+            return S_FALSE;
+        }
+        if (!front->frame && front->result != MS_S_ENDOFSTREAM) {
+            return front->result;
+        }
+        const std::int64_t now = clock_.NowMicros();
+        const std::int64_t due = front->dueMicros;
+        if (front->frame && !clockless_ && skipped < kMaxSkippedInARow &&
+            now >= SaturatingAdd(due, frameMicros)) {
+            reader_->TakeFront();  // passed over
+            continue;
+        }
+        ReadSoundTo(std::max(due, now));
+        if (!DueInTime(due)) {
+            return S_FALSE;
+        }
+        if (!front->frame) {
+            WaitUntil(due);
+            return MS_S_ENDOFSTREAM;
+        }
+        shown_ = reader_->TakeFront();
+        out.frame = shown_.get();
+        out.dueMicros = due;
+        return S_OK;
+    }
+}
+
+bool Playback::DueInTime(std::int64_t dueMicros) {
+    if (clockless_) {
+        return true;
+    }
+    const std::uint64_t ahead = Ahead(dueMicros, clock_.NowMicros());
+    const std::uint64_t left = UpdateLeft();
+    if (ahead <= left) {
+        return true;
+    }
+    constexpr auto kUpdate = static_cast<std::uint64_t>(kUpdateMicros);
+    if (const std::uint64_t sleep =
+            ahead > kUpdate ? std::min({ahead - kUpdate, left, kHeldMicros}) : 0) {
+        host::Current().SleepMicros(sleep);
+    }
+    return false;
 }
 
 void Playback::WaitUntil(std::int64_t dueMicros) {
@@ -113,11 +167,17 @@ void Playback::WaitUntil(std::int64_t dueMicros) {
     }
     host::Host& host = host::Current();
     for (int step = 0; step < kMaxWaitSteps; ++step) {
-        const std::int64_t now = clock_.NowMicros();
-        if (now >= dueMicros) {
+        const std::uint64_t ahead = Ahead(dueMicros, clock_.NowMicros());
+        const std::uint64_t left = UpdateLeft();
+        if (ahead == 0 || left == 0) {
             return;
         }
-        host.SleepMicros(static_cast<std::uint64_t>(std::min(dueMicros - now, kWaitSliceMicros)));
+        // The sound's position moves in the device's steps: a clock that follows it is
+        // read again shortly before the due time, and the rest is slept from there.
+        const std::uint64_t sleep = clock_.FollowsAudio() && ahead > 2 * kAudioLookMicros
+                                        ? ahead - kAudioLookMicros
+                                        : ahead;
+        host.SleepMicros(std::min(sleep, left));
     }
 }
 

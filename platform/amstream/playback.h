@@ -1,11 +1,14 @@
 // Inside the streaming service, not part of the platform's outward face.
-// One multimedia stream's playback: the movie reader, the soundtrack on the host's audio
-// device from run to stop, the stream clock, and the pacing of frames.
+// One multimedia stream's playback: the movie's reader thread, the soundtrack on the host's
+// audio device from run to stop, the stream clock, and the pacing of frames.
 //
-// Everything runs on the caller's thread: an update decodes the next frame itself and reads
-// the sound far enough ahead that the device never runs dry while that frame is due. Only
-// the soundtrack's Render runs on the device's thread, and it only copies. On the headless
-// host this makes playback exact and repeatable on the virtual clock.
+// The reader thread reads and decodes ahead (stream_reader.h); this side, on the caller's
+// thread, takes the frames when they are due. No call holds the caller for more than about
+// one update's time (kUpdateMicros): a frame that is not ready or not due by then is left
+// for the next update, which is told apart by NextFrame's S_FALSE. Waits for a due time are
+// on the stream clock, driven by the host's; waits for the reader are real ones, and before
+// any wait on the clock the soundtrack is read far enough ahead to cover it, so on a host
+// with a virtual clock playback stays exact and repeatable.
 //
 // Keeping up: a frame is shown when it is due; a late frame is shown at once. When the
 // caller has fallen so far behind that the frame after a decoded one is due already, that
@@ -15,14 +18,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "amstream/movie_reader.h"
 #include "amstream/stream_clock.h"
+#include "amstream/stream_reader.h"
 #include "host/host.h"
 
 namespace platform::amstream {
+
+// At most this long (host microseconds) is the caller held by one call.
+constexpr std::int64_t kUpdateMicros = 50'000;
 
 class Playback {
   public:
@@ -34,7 +40,8 @@ class Playback {
     // Plays the sound on `device` (null: silently, on the host's monotonic clock).
     HRESULT Open(const std::string& path, host::AudioDevice* device);
     bool IsOpen() const { return reader_ != nullptr; }
-    const MovieReader* Reader() const { return reader_.get(); }
+    // Valid while open.
+    const MovieFacts& Movie() const { return reader_->Facts(); }
     // Without a clock, updates hand out frames as fast as they are decoded.
     void SetClockless(bool clockless) { clockless_ = clockless; }
 
@@ -43,23 +50,31 @@ class Playback {
     bool Running() const { return running_; }
     std::int64_t NowMicros() { return clock_.NowMicros(); }
 
-    // The next frame to show; MS_S_ENDOFSTREAM once the last frame has had its time.
+    // Starts the time of one update: the calls below return by its end.
+    void BeginUpdate();
+    // S_OK and the next frame to show; S_FALSE when none is to be shown in this update's
+    // time; MS_S_ENDOFSTREAM once the last frame has had its time; or the failure.
     HRESULT NextFrame(DecodedFrame& out);
-    // Returns when the stream clock reaches `dueMicros`.
+    // Returns when the stream clock reaches `dueMicros`, or at the update's end.
     void WaitUntil(std::int64_t dueMicros);
 
   private:
-    std::unique_ptr<MovieReader> reader_;
+    // Whether `dueMicros` comes within the update's time; if not, sleeps towards it (a
+    // little), never past where the next update still has its whole time before it.
+    bool DueInTime(std::int64_t dueMicros);
+    void ReadSoundTo(std::int64_t dueMicros);
+    // The update ends with nothing new, after a short sleep as a wait would have spent.
+    void SleepOutUpdate();
+    std::uint64_t UpdateLeft();
+
+    std::unique_ptr<StreamReader> reader_;
     host::AudioDevice* device_ = nullptr;
     StreamClock clock_;
     bool running_ = false;
     bool playing_ = false;  // the soundtrack is a source of the device
     bool clockless_ = false;
-    // The first frame, decoded by the first Run before the clock starts.
-    bool primed_ = false;
-    bool ran_ = false;
-    HRESULT primedResult_ = S_OK;
-    DecodedFrame primedFrame_;
+    std::uint64_t deadline_ = 0;  // of the current update, on the host's clock
+    FramePtr shown_;              // the frame NextFrame handed out last
 };
 
 }  // namespace platform::amstream

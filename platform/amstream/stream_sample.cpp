@@ -1,6 +1,8 @@
 #include "amstream/stream_sample.h"
 
+#include "amstream/time_math.h"
 #include "amstream/video_stream.h"
+#include "com/guard.h"
 #include "fault/fault.h"
 #include "win32/message.h"
 
@@ -65,6 +67,10 @@ HRESULT StreamSample::SetSampleTimes(const STREAM_TIME*, const STREAM_TIME*) {
 }
 
 HRESULT StreamSample::Update(DWORD flags, HANDLE event, PAPCFUNC apcFunction, UINT_PTR) {
+    return com::Guarded([&] { return UpdateNow(flags, event, apcFunction); });
+}
+
+HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction) {
     if (auto code = fault::Take("Update")) {
         return *code;
     }
@@ -78,17 +84,21 @@ HRESULT StreamSample::Update(DWORD flags, HANDLE event, PAPCFUNC apcFunction, UI
     if (!playback.Running()) {
         return MS_E_NOTRUNNING;
     }
+    playback.BeginUpdate();
     DecodedFrame next;
     HRESULT hr = playback.NextFrame(next);
-    if (hr != S_OK) {
+    if (hr == S_OK) {
+        if (FAILED(hr = Draw(*next.frame))) {
+            return hr;
+        }
+        startMicros_ = next.dueMicros;
+        endMicros_ = SaturatingAdd(next.dueMicros, playback.Movie().frameMicros);
+        playback.WaitUntil(next.dueMicros);
+    } else if (hr != S_FALSE) {
         return hr;
     }
-    if (FAILED(hr = Draw(*next.frame))) {
-        return hr;
-    }
-    startMicros_ = next.dueMicros;
-    endMicros_ = next.dueMicros + playback.Reader()->FrameMicros();
-    playback.WaitUntil(next.dueMicros);
+    // Nothing new in this update's time (S_FALSE) leaves the sample as it was: the caller
+    // shows the same picture again and gets on with its messages.
     // A graph that runs on the caller's thread reports its progress through that thread's
     // queue, so a caller that waits for messages between frames is never left waiting
     // with nothing to come.

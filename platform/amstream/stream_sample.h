@@ -33,6 +33,7 @@ class StreamSample final : public IDirectDrawStreamSample, public com::RefCounte
     HRESULT SetRect(const RECT* rect) override;
 
   private:
+    HRESULT UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction);
     HRESULT Draw(const AVFrame& frame);
 
     VideoStream* stream_;

@@ -2,6 +2,7 @@
 
 #include "amstream/frame_scaler.h"
 #include "amstream/stream_sample.h"
+#include "com/guard.h"
 #include "fault/fault.h"
 
 namespace platform::amstream {
@@ -93,8 +94,8 @@ void VideoStream::DescribeFormat(DDSURFACEDESC& d) const {
     d = {};
     d.dwSize = size;
     d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    d.dwWidth = static_cast<DWORD>(playback_->Reader()->Width());
-    d.dwHeight = static_cast<DWORD>(playback_->Reader()->Height());
+    d.dwWidth = static_cast<DWORD>(playback_->Movie().width);
+    d.dwHeight = static_cast<DWORD>(playback_->Movie().height);
     d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
 }
 
@@ -151,6 +152,11 @@ HRESULT VideoStream::CreateSample(IDirectDrawSurface* surface, const RECT* rect,
         return E_POINTER;
     }
     *sample = nullptr;
+    return com::Guarded([&] { return MakeSample(surface, rect, flags, sample); });
+}
+
+HRESULT VideoStream::MakeSample(IDirectDrawSurface* surface, const RECT* rect, DWORD flags,
+                                IDirectDrawStreamSample** sample) {
     if (auto code = fault::Take("CreateSample")) {
         return *code;
     }
@@ -172,9 +178,9 @@ HRESULT VideoStream::CreateSample(IDirectDrawSurface* surface, const RECT* rect,
             return hr;
         }
     }
-    const HRESULT hr = WrapSurface(target, rect, sample);
-    target->Release();
-    return hr;
+    // Released however the wrapping ends, a failed allocation included.
+    const com::Held<IDirectDrawSurface> owned(target);
+    return WrapSurface(target, rect, sample);
 }
 
 HRESULT VideoStream::WrapSurface(IDirectDrawSurface* surface, const RECT* rect,
@@ -205,7 +211,7 @@ HRESULT VideoStream::GetTimePerFrame(STREAM_TIME* frameTime) {
     if (!playback_->IsOpen()) {
         return MS_E_NOSTREAM;
     }
-    *frameTime = playback_->Reader()->FrameMicros() * kTicksPerMicro;
+    *frameTime = playback_->Movie().frameMicros * kTicksPerMicro;
     return S_OK;
 }
 

@@ -42,6 +42,8 @@ class VideoStream final : public IDirectDrawMediaStream, public com::RefCounted 
     HRESULT GetTimePerFrame(STREAM_TIME* frameTime) override;
 
   private:
+    HRESULT MakeSample(IDirectDrawSurface* surface, const RECT* rect, DWORD flags,
+                       IDirectDrawStreamSample** sample);
     void DescribeFormat(DDSURFACEDESC& d) const;
     HRESULT WrapSurface(IDirectDrawSurface* surface, const RECT* rect,
                         IDirectDrawStreamSample** sample);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "com/guard.h"
+
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
@@ -125,5 +127,5 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
     if (!factory) {
         return REGDB_E_CLASSNOTREG;
     }
-    return factory(outer, riid, out);
+    return platform::com::Guarded([&] { return factory(outer, riid, out); });
 }

@@ -27,6 +27,7 @@ TEST_F(MovieTest, HundredPlaybacksLeaveNoObjectAndNoMemoryBehind) {
         if (i == 20) {
             // A fresh machine, so that the sound the old one recorded is gone.
             NewMachine({});
+            WaitForReaders();
             heapAfterWarmUp = mallinfo2().uordblks;
         }
         const PlayRecord r = Play(path);
@@ -37,6 +38,7 @@ TEST_F(MovieTest, HundredPlaybacksLeaveNoObjectAndNoMemoryBehind) {
         ASSERT_EQ(platform::com::LiveObjects("ddraw"), 1) << "playback " << i;
     }
     NewMachine({});
+    WaitForReaders();
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator keeps no such count
     EXPECT_LT(mallinfo2().uordblks, heapAfterWarmUp + (64u << 10));
 #endif

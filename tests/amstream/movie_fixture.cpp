@@ -2,9 +2,12 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "amstream/stream_reader.h"
 #include "ddraw/pixel_format.h"
 
 extern "C" {
@@ -46,6 +49,35 @@ std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect) {
         [&](int x, int y) { return SurfacePixel(d, rect.left + x, rect.top + y); });
     surface->Unlock(d.lpSurface);
     return number;
+}
+
+HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held, int limit) {
+    STREAM_TIME start = 0;
+    STREAM_TIME end = 0;
+    sample->GetSampleTimes(&start, &end, nullptr);
+    for (int i = 0; i < limit; ++i) {
+        const HRESULT hr = sample->Update(0, nullptr, nullptr, 0);
+        STREAM_TIME newStart = 0;
+        STREAM_TIME newEnd = 0;
+        sample->GetSampleTimes(&newStart, &newEnd, nullptr);
+        if (hr != S_OK || newStart != start || newEnd != end) {
+            return hr;
+        }
+        if (held) {
+            ++*held;
+        }
+    }
+    ADD_FAILURE() << limit << " updates without a new frame";
+    return E_FAIL;
+}
+
+void WaitForReaders() {
+    using platform::amstream::StreamReader;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (StreamReader::Alive() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(StreamReader::Alive(), 0);
 }
 
 std::vector<std::int16_t> ReferenceSound(const std::string& path,
@@ -149,8 +181,8 @@ HRESULT Player::Run() {
     return stream_->SetState(STREAMSTATE_RUN);
 }
 
-HRESULT Player::Update() {
-    return sample_->Update(0, nullptr, nullptr, 0);
+HRESULT Player::Update(int* held) {
+    return UpdateToFrame(sample_, held);
 }
 
 void MovieTest::SetUp() {
@@ -217,7 +249,7 @@ PlayRecord MovieTest::Play(const std::string& path, int limit, std::uint64_t pau
     const std::uint64_t start = Host().NowMicros();
     EXPECT_EQ(player.Run(), S_OK);
     for (int i = 0; i < limit; ++i) {
-        const HRESULT hr = player.Update();
+        const HRESULT hr = player.Update(&record.held);
         const std::uint64_t now = Host().NowMicros() - start;
         if (hr != S_OK) {
             record.end = hr;

@@ -20,6 +20,15 @@ movie::Rgb SurfacePixel(const DDSURFACEDESC& locked, int x, int y);
 // The frame number shown in `rect` of `surface`, if one can be read.
 std::optional<int> ShownFrame(IDirectDrawSurface* surface, const RECT& rect);
 
+// Updates `sample` until it holds a new frame or the update fails: an update with nothing
+// due within its time returns S_OK with the sample as it was, and is repeated (at most
+// `limit` times). `held` counts those.
+HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held = nullptr, int limit = 1000);
+
+// Reader threads end on their own once their stream is released; waits (in real time,
+// a minute at most) until every one has, and freed its movie.
+void WaitForReaders();
+
 // The movie's sound decoded and resampled to `device` independently of the service, frame
 // by frame as a player must (packets the decoder rejects left out).
 std::vector<std::int16_t> ReferenceSound(const std::string& path,
@@ -37,7 +46,8 @@ class Player {
     HRESULT AudioResult() const { return audioResult_; }
     HRESULT OpenResult() const { return openResult_; }
     HRESULT Run();
-    HRESULT Update();
+    // Up to the next frame (UpdateToFrame).
+    HRESULT Update(int* held = nullptr);
     std::optional<int> Shown() const { return ShownFrame(surface_, rect_); }
 
     IAMMultiMediaStream* Stream() const { return stream_; }
@@ -58,12 +68,14 @@ class Player {
     bool running_ = false;
 };
 
-// What a playback of a movie yielded: the frames shown in order, when each update
-// returned (virtual microseconds after the run began), and the result that ended it.
+// What a playback of a movie yielded: the frames shown in order, when the update that
+// brought each returned (virtual microseconds after the run began), how many updates left
+// the sample as it was, and the result that ended it.
 struct PlayRecord {
     bool sample = false;
     std::vector<int> frames;
     std::vector<std::uint64_t> returnedAt;
+    int held = 0;
     HRESULT end = S_OK;
     std::uint64_t endedAt = 0;
 };

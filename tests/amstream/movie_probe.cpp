@@ -1,10 +1,10 @@
 // movie_probe MOVIE [UPDATES]: plays a movie on the headless machine as the player does
 // (a multimedia stream, a video stream on DirectDraw, the default audio renderer, updates
-// until the stream stops), then prints what came of it and the process's peak resident
-// memory: "opened=<0|1> frames=<n> end=<hex> maxrss_kib=<k>". The memory tests run it in a
-// process of its own, so that the figure is the movie's alone. Outside the sanitizer build
-// it runs with 512 MiB of address space, so that a movie that breaks the budget fails at
-// once instead of taking the machine's memory.
+// until the stream stops), then prints what came of it (frames: the updates that brought one) and
+// the process's peak resident memory: "opened=<0|1> frames=<n> end=<hex> maxrss_kib=<k>". The
+// memory tests run it in a process of its own, so that the figure is the movie's alone. Outside the
+// sanitizer build it runs with 512 MiB of address space, so that a movie that breaks the budget
+// fails at once instead of taking the machine's memory.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -57,12 +57,23 @@ Outcome Play(IDirectDraw2* dd, const std::string& path, int updates) {
     outcome.opened = SUCCEEDED(opened) && sample && surface;
     if (outcome.opened) {
         stream->SetState(STREAMSTATE_RUN);
+        // Updates with nothing due within their time leave the sample (and its times) as
+        // they were; only those that bring a frame count.
+        STREAM_TIME start = 0;
+        STREAM_TIME end = 0;
         for (int i = 0; i < updates; ++i) {
             outcome.end = sample->Update(0, nullptr, nullptr, 0);
             if (outcome.end != S_OK) {
                 break;
             }
-            ++outcome.frames;
+            STREAM_TIME newStart = 0;
+            STREAM_TIME newEnd = 0;
+            sample->GetSampleTimes(&newStart, &newEnd, nullptr);
+            if (newStart != start || newEnd != end) {
+                ++outcome.frames;
+            }
+            start = newStart;
+            end = newEnd;
         }
         stream->SetState(STREAMSTATE_STOP);
     }
@@ -81,7 +92,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: movie_probe MOVIE [UPDATES]\n", stderr);
         return 2;
     }
-    const int updates = argc > 2 ? std::atoi(argv[2]) : 400;
+    const int updates = argc > 2 ? std::atoi(argv[2]) : 5000;
 #ifndef KEL_SANITIZED
     const rlimit space{512ul << 20, 512ul << 20};
     setrlimit(RLIMIT_AS, &space);

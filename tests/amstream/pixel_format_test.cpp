@@ -66,7 +66,7 @@ TEST_P(SurfaceFormat, FramesArriveInTheSurfacesFormatScaledIntoTheRectangle) {
     ASSERT_EQ(player.VideoStream()->CreateSample(surface, &rect, 0, &sample), S_OK);
     ASSERT_EQ(player.Run(), S_OK);
     for (int n = 0; n < 3; ++n) {
-        ASSERT_EQ(sample->Update(0, nullptr, nullptr, 0), S_OK);
+        ASSERT_EQ(UpdateToFrame(sample), S_OK);
         EXPECT_EQ(ShownFrame(surface, rect), n);
         // The background below the code rows has the frame's colour, within the format's
         // precision, and nothing was drawn outside the rectangle.

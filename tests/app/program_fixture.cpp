@@ -60,6 +60,9 @@ int ProgramTest::Run() {
                                   static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
             });
             shown_.push_back({f.timeMicros, number ? *number : -1});
+            if (onShown_) {
+                onShown_(shown_.back());
+            }
         });
     const int rc = AfxWinMain();
     host.OnPresent(nullptr);

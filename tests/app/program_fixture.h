@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class ProgramTest : public HeadlessTest {
     std::vector<std::string> MessageTexts();
 
     std::filesystem::path dir_;
+    // Called for every frame presented during Run, as it is read.
+    std::function<void(const ShownFrame&)> onShown_;
 
   private:
     std::filesystem::path saved_;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
 #include "com/com.h"
+#include "com/guard.h"
 
 namespace {
 
@@ -82,6 +87,22 @@ TEST(Com, CreateInstanceNeedsInitialisationAndARegisteredClass) {
     CoUninitialize();
     CoUninitialize();
     EXPECT_EQ(platform::com::InitializeDepth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComGuard, AnExceptionBecomesOutOfMemoryAndAResultPassesThrough) {
+    using platform::com::Guarded;
+    EXPECT_EQ(Guarded([] { return S_FALSE; }), S_FALSE);
+    EXPECT_EQ(Guarded([]() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
+    EXPECT_EQ(Guarded([]() -> HRESULT { throw std::length_error("vector"); }), E_OUTOFMEMORY);
+    EXPECT_EQ(Guarded([]() -> HRESULT {
+                  throw std::system_error(
+                      std::make_error_code(std::errc::resource_unavailable_try_again));
+              }),
+              E_OUTOFMEMORY);
 }
 
 }  // namespace

@@ -249,10 +249,11 @@ class Writer {
         std::int64_t nextSample = 0;
         while (nextFrame < options_.frames || nextSample < toneFrames) {
             // Whichever track is behind in time goes next, so the file is interleaved.
-            const bool videoFirst = nextSample >= toneFrames ||
-                                    (nextFrame < options_.frames &&
-                                     av_compare_ts(nextFrame, video_.codec->time_base, nextSample,
-                                                   audio_.codec->time_base) <= 0);
+            const bool videoFirst =
+                nextSample >= toneFrames ||
+                (nextFrame < options_.frames &&
+                 av_compare_ts(FrameTime(options_, nextFrame), video_.codec->time_base, nextSample,
+                               audio_.codec->time_base) <= 0);
             std::string error;
             if (videoFirst) {
                 error = WriteVideoFrame(nextFrame++);
@@ -275,6 +276,11 @@ class Writer {
         return err < 0 ? AvError("writing the index", err) : std::string();
     }
 
+    // Frame `n`'s time, in frame periods from the start.
+    static std::int64_t FrameTime(const MovieOptions& options, int n) {
+        return n + (options.holdAt >= 0 && n > options.holdAt ? options.holdFrames : 0);
+    }
+
     std::string WriteVideoFrame(int n) {
         AVFrame* f = video_.frame.get();
         if (av_frame_make_writable(f) < 0) {
@@ -285,7 +291,7 @@ class Writer {
         const std::uint8_t* src[1] = {rgb_.data()};
         const int srcStride[1] = {options_.width * 3};
         sws_scale(sws_.get(), src, srcStride, 0, options_.height, f->data, f->linesize);
-        f->pts = n;
+        f->pts = FrameTime(options_, n);
         return Encode(video_, f);
     }
 
@@ -389,6 +395,10 @@ std::string Validate(const MovieOptions& options, AVRational& rate) {
     if (options.frames < 1 || options.frames > kMaxFrameNumber + 1) {
         return "frame count must be from 1 to " + std::to_string(kMaxFrameNumber + 1);
     }
+    if (options.holdFrames < 0 || options.holdFrames > 100000 ||
+        (options.holdFrames > 0 && (options.holdAt < 0 || options.holdAt >= options.frames - 1))) {
+        return "a hold of at most 100000 frame times needs a frame before the last to hold";
+    }
     if (options.audioCodec != "none") {
         if (options.sampleRate < 1000 || options.sampleRate > 192000) {
             return "sample rate must be from 1000 to 192000";
@@ -421,8 +431,8 @@ std::int64_t ToneFrames(const MovieOptions& options) {
         if (av_parse_video_rate(&rate, options.frameRate.c_str()) < 0 || rate.num <= 0) {
             return 0;
         }
-        return av_rescale(options.frames, static_cast<std::int64_t>(options.sampleRate) * rate.den,
-                          rate.num);
+        return av_rescale(options.frames + std::max(options.holdFrames, 0),
+                          static_cast<std::int64_t>(options.sampleRate) * rate.den, rate.num);
     }
     return std::llround(seconds * options.sampleRate);
 }

@@ -21,6 +21,10 @@ struct MovieOptions {
     double toneHz = 440.0;
     // Length of the tone; negative: as long as the video.
     double audioSeconds = -1.0;
+    // Frame `holdAt` stays on for `holdFrames` frame times more (as empty chunks, which
+    // repeat the frame before), and the frames after it come that much later.
+    int holdAt = -1;
+    int holdFrames = 0;
     // The encoder's pixel format by name; empty: the one closest to RGB.
     std::string pixelFormat;
     // Options handed to the video encoder (name, value), e.g. {"refs", "16"}.

@@ -1,0 +1,390 @@
+#include "amstream/stream_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "amstream/amstream.h"
+#include "amstream/movie_reader.h"
+#include "com/guard.h"
+
+namespace platform::amstream {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kQueuedFrames = 3;
+// The soundtrack is read this far beyond what the caller asks for, so that the caller
+// seldom finds it short, in steps of at most this, so that a request for a frame or a stop
+// is taken up soon.
+constexpr std::int64_t kSoundSlackMicros = 250'000;
+constexpr std::int64_t kSoundStepMicros = 100'000;
+// Far beyond any movie; keeps the sums below clear of overflow.
+constexpr std::int64_t kMaxSoundMicros = std::int64_t{1} << 50;
+// One step of reading or decoding takes milliseconds; a step this long is a read that
+// does not return.
+constexpr auto kStuckAfter = std::chrono::seconds(1);
+// Waits look at the host's clock at least this often (real microseconds).
+constexpr std::uint64_t kWaitSliceMicros = 5'000;
+// While this many readers left behind are stuck, new movies are refused rather than given
+// yet another thread to hang in the same file system.
+constexpr int kMaxStuck = 3;
+
+// The file system has not answered in time.
+constexpr HRESULT kTimedOut = static_cast<HRESULT>(0x8004022E);
+
+std::atomic<int> g_alive{0};
+
+enum class Step { kNone, kOpen, kFrame, kSound };
+
+}  // namespace
+
+struct StreamReader::State {
+    std::string path;
+    std::optional<host::AudioFormat> sound;
+
+    std::mutex mutex;
+    // Notified when a step ends and when the caller asks for something.
+    std::condition_variable changed;
+
+    // Set by the caller.
+    bool quit = false;
+    std::int64_t soundWanted = 0;  // stream microseconds
+
+    // Set by the thread. The movie reader itself is the thread's alone once it is open.
+    bool opened = false;
+    HRESULT openResult = S_OK;
+    std::unique_ptr<MovieReader> reader;
+    MovieFacts facts;
+    std::deque<QueuedFrame> queue;  // its end, once there, stays last
+    bool ended = false;
+    bool failed = false;  // nothing more can be read
+    bool soundStalled = false;
+    bool busy = false;
+    Clock::time_point busySince;
+
+    std::uint64_t SoundFramesAt(std::int64_t micros) const {
+        return static_cast<std::uint64_t>(av_rescale(micros, facts.soundRate, 1'000'000));
+    }
+    std::uint64_t SoundPushed() const { return facts.soundtrack->FramesPushed(); }
+    bool SoundCanGrow() const {
+        return facts.soundtrack && !soundStalled && !facts.soundtrack->Finished();
+    }
+    bool SoundThere() const {
+        return !opened || FAILED(openResult) || failed || !SoundCanGrow() ||
+               SoundPushed() >= SoundFramesAt(soundWanted);
+    }
+    // Where one step of reading the sound is to take it.
+    // What the caller asks for is read in one step, as it may be waiting for it; the
+    // slack beyond in short ones.
+    std::int64_t SoundStepTarget() const {
+        if (SoundPushed() < SoundFramesAt(soundWanted)) {
+            return soundWanted;
+        }
+        const std::int64_t pushed =
+            av_rescale(static_cast<std::int64_t>(SoundPushed()), 1'000'000, facts.soundRate);
+        return std::min(soundWanted + kSoundSlackMicros, pushed + kSoundStepMicros);
+    }
+    bool Stuck() const { return busy && Clock::now() - busySince > kStuckAfter; }
+
+    Step Next() const {
+        if (!opened) {
+            return Step::kOpen;
+        }
+        if (FAILED(openResult) || failed) {
+            return Step::kNone;
+        }
+        const bool frameRoom = !ended && queue.size() < kQueuedFrames;
+        // The front frame first, then the sound asked for, then the rest of the queue and
+        // the sound beyond.
+        if (frameRoom && queue.empty()) {
+            return Step::kFrame;
+        }
+        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted)) {
+            return Step::kSound;
+        }
+        if (frameRoom) {
+            return Step::kFrame;
+        }
+        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + kSoundSlackMicros)) {
+            return Step::kSound;
+        }
+        return Step::kNone;
+    }
+};
+
+namespace {
+
+// Readers left in a step by their caller, until their thread ends.
+struct LeftBehindList {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<StreamReader::State>> readers;
+
+    // Forgets the readers that have ended; the number of those left.
+    int Prune() {
+        std::erase_if(readers, [](const auto& r) { return r.expired(); });
+        return static_cast<int>(readers.size());
+    }
+};
+
+LeftBehindList& LeftBehindReaders() {
+    // Never destroyed: a reader may end while the process exits.
+    static LeftBehindList* list = new LeftBehindList;
+    return *list;
+}
+
+QueuedFrame DecodeNext(MovieReader& reader) {
+    QueuedFrame q;
+    q.result = com::Guarded([&] {
+        reader.BeginUpdate();
+        DecodedFrame decoded;
+        const HRESULT hr = reader.NextFrame(decoded);
+        if (hr != S_OK) {
+            q.dueMicros = reader.EndMicros();
+            return hr;
+        }
+        q.frame.reset(av_frame_clone(decoded.frame));
+        q.dueMicros = decoded.dueMicros;
+        return q.frame ? S_OK : E_OUTOFMEMORY;
+    });
+    if (q.result != S_OK) {
+        q.frame.reset();
+    }
+    return q;
+}
+
+MovieFacts FactsOf(const MovieReader& reader) {
+    MovieFacts f;
+    f.width = reader.Width();
+    f.height = reader.Height();
+    f.frameMicros = reader.FrameMicros();
+    f.durationMicros = reader.DurationMicros();
+    f.soundtrack = reader.Soundtrack();
+    f.soundRate = reader.SoundRate();
+    return f;
+}
+
+}  // namespace
+
+HRESULT StreamReader::Start(const std::string& path, std::optional<host::AudioFormat> sound,
+                            std::int64_t soundFirstMicros, std::unique_ptr<StreamReader>& out) {
+    if (StuckReaders() >= kMaxStuck) {
+        return kTimedOut;
+    }
+    auto state = std::make_shared<State>();
+    state->path = path;
+    state->sound = sound;
+    state->soundWanted = std::clamp<std::int64_t>(soundFirstMicros, 0, kMaxSoundMicros);
+    std::unique_ptr<StreamReader> reader(new StreamReader(state));
+    ++g_alive;
+    try {
+        reader->thread_ = std::thread(&StreamReader::Main, std::move(state));
+    } catch (...) {
+        --g_alive;
+        throw;
+    }
+    out = std::move(reader);
+    return S_OK;
+}
+
+StreamReader::StreamReader(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+StreamReader::~StreamReader() {
+    if (!thread_.joinable()) {
+        return;  // it never started
+    }
+    bool busy = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->quit = true;
+        busy = state_->busy;
+    }
+    state_->changed.notify_all();
+    if (!busy) {
+        // Waiting for nothing, it ends at once; its memory goes back before the next
+        // reader starts, so that one reader after another reuses it.
+        thread_.join();
+        return;
+    }
+    // The step may be a read that does not return: the thread ends on its own, and frees
+    // the movie, when it does.
+    {
+        LeftBehindList& list = LeftBehindReaders();
+        std::lock_guard lock(list.mutex);
+        list.Prune();
+        list.readers.push_back(state_);
+    }
+    thread_.detach();
+}
+
+int StreamReader::LeftBehind() {
+    LeftBehindList& list = LeftBehindReaders();
+    std::lock_guard lock(list.mutex);
+    return list.Prune();
+}
+
+int StreamReader::StuckReaders() {
+    LeftBehindList& list = LeftBehindReaders();
+    std::lock_guard lock(list.mutex);
+    list.Prune();
+    int stuck = 0;
+    for (const auto& r : list.readers) {
+        if (const std::shared_ptr<State> state = r.lock()) {
+            std::lock_guard stateLock(state->mutex);
+            stuck += state->Stuck() ? 1 : 0;
+        }
+    }
+    return stuck;
+}
+
+int StreamReader::Alive() {
+    return g_alive.load();
+}
+
+void StreamReader::Main(std::shared_ptr<State> state) {
+    State& s = *state;
+    std::unique_lock lock(s.mutex);
+    while (!s.quit) {
+        const Step step = s.Next();
+        if (step == Step::kNone) {
+            s.changed.wait(lock);
+            continue;
+        }
+        s.busy = true;
+        s.busySince = Clock::now();
+        const std::int64_t soundTarget = step == Step::kSound ? s.SoundStepTarget() : 0;
+        lock.unlock();
+        switch (step) {
+            case Step::kOpen: {
+                std::unique_ptr<MovieReader> reader;
+                const HRESULT hr =
+                    com::Guarded([&] { return MovieReader::Open(s.path, s.sound, reader); });
+                lock.lock();
+                s.openResult = hr;
+                if (SUCCEEDED(hr)) {
+                    s.facts = FactsOf(*reader);
+                    s.reader = std::move(reader);
+                }
+                s.opened = true;
+                break;
+            }
+            case Step::kFrame: {
+                QueuedFrame q = DecodeNext(*s.reader);
+                lock.lock();
+                if (!q.frame) {
+                    s.ended = true;
+                    s.failed = q.result != MS_S_ENDOFSTREAM;
+                }
+                s.queue.push_back(std::move(q));
+                s.soundStalled = false;
+                break;
+            }
+            case Step::kSound: {
+                const std::uint64_t before = s.SoundPushed();
+                const HRESULT hr = com::Guarded([&] {
+                    // Each step is an update's worth of reading and sound at most.
+                    s.reader->BeginUpdate();
+                    s.reader->ReadSoundAhead(soundTarget);
+                    return S_OK;
+                });
+                lock.lock();
+                s.soundStalled = s.SoundPushed() == before;
+                if (FAILED(hr)) {
+                    s.failed = true;
+                    if (!s.ended) {
+                        s.ended = true;
+                        s.queue.push_back({nullptr, 0, hr});
+                    }
+                }
+                break;
+            }
+            case Step::kNone:
+                break;
+        }
+        s.busy = false;
+        // Woken after the unlock, a waiting caller finds the lock free.
+        lock.unlock();
+        s.changed.notify_all();
+        lock.lock();
+    }
+    lock.unlock();
+    state.reset();
+    --g_alive;
+}
+
+template <typename Ready>
+bool StreamReader::WaitFor(std::uint64_t deadline, Ready ready) {
+    host::Host& host = host::Current();
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        // A reader with nothing to do will not bring it; a stuck one not in time.
+        if (s.Stuck() || (!s.busy && s.Next() == Step::kNone)) {
+            return false;
+        }
+        lock.unlock();
+        const std::uint64_t now = host.NowMicros();
+        lock.lock();
+        if (now >= deadline) {
+            return ready();
+        }
+        const std::uint64_t slice = std::min(deadline - now, kWaitSliceMicros);
+        s.changed.wait_for(lock, std::chrono::microseconds(slice));
+    }
+}
+
+HRESULT StreamReader::WaitOpened(std::uint64_t deadline) {
+    if (!WaitFor(deadline, [&] { return state_->opened; })) {
+        return kTimedOut;
+    }
+    std::lock_guard lock(state_->mutex);
+    facts_ = state_->facts;
+    return state_->openResult;
+}
+
+const QueuedFrame* StreamReader::WaitFront(std::uint64_t deadline) {
+    if (!WaitFor(deadline, [&] { return !state_->queue.empty(); })) {
+        return nullptr;
+    }
+    // Only this side takes from the queue, and the thread only adds at its back, so the
+    // front stays where it is.
+    std::lock_guard lock(state_->mutex);
+    return &state_->queue.front();
+}
+
+FramePtr StreamReader::TakeFront() {
+    FramePtr frame;
+    {
+        std::lock_guard lock(state_->mutex);
+        frame = std::move(state_->queue.front().frame);
+        state_->queue.pop_front();
+    }
+    state_->changed.notify_all();
+    return frame;
+}
+
+bool StreamReader::ReadSoundTo(std::int64_t untilMicros, std::uint64_t deadline) {
+    bool raised = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        const std::int64_t until = std::clamp<std::int64_t>(untilMicros, 0, kMaxSoundMicros);
+        if (until > state_->soundWanted) {
+            state_->soundWanted = until;
+            state_->soundStalled = false;
+            raised = true;
+        }
+    }
+    if (raised) {
+        state_->changed.notify_all();
+    }
+    return WaitFor(deadline, [&] { return state_->SoundThere(); });
+}
+
+}  // namespace platform::amstream

@@ -34,12 +34,24 @@ void PutDword(Bytes& out, DWORD v) {
     PutWord(out, static_cast<WORD>(v >> 16));
 }
 
-template <typename T>
-void PutStruct(Bytes& out, const T& value) {
-    // resize and copy: GCC 12's optimiser mistakes the range insert for an overflow.
-    const std::size_t at = out.size();
-    out.resize(at + sizeof value);
-    std::memcpy(out.data() + at, &value, sizeof value);
+// Field by field, little-endian as published, whatever the build machine's byte order and
+// structure padding.
+void PutHeader(Bytes& out, const BITMAPINFOHEADER& h) {
+    PutDword(out, h.biSize);
+    PutDword(out, static_cast<DWORD>(h.biWidth));
+    PutDword(out, static_cast<DWORD>(h.biHeight));
+    PutWord(out, h.biPlanes);
+    PutWord(out, h.biBitCount);
+    PutDword(out, h.biCompression);
+    PutDword(out, h.biSizeImage);
+    PutDword(out, static_cast<DWORD>(h.biXPelsPerMeter));
+    PutDword(out, static_cast<DWORD>(h.biYPelsPerMeter));
+    PutDword(out, h.biClrUsed);
+    PutDword(out, h.biClrImportant);
+}
+
+void PutColour(Bytes& out, const RGBQUAD& c) {
+    out.insert(out.end(), {c.rgbBlue, c.rgbGreen, c.rgbRed, c.rgbReserved});
 }
 
 void Align4(Bytes& out) {
@@ -54,7 +66,7 @@ std::size_t Stride(int width, int bits) {
 
 BITMAPINFOHEADER MaskedHeader(int width, int height, int bits, std::size_t imageBytes) {
     BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
+    h.biSize = 40;  // the published header's size
     h.biWidth = width;
     h.biHeight = height * 2;  // the colour image and the AND mask below it
     h.biPlanes = 1;
@@ -71,9 +83,9 @@ Bytes BlankCursor() {
     Bytes out;
     PutWord(out, 0);  // hot spot x
     PutWord(out, 0);  // hot spot y
-    PutStruct(out, MaskedHeader(kSide, kSide, 1, 2 * mask));
-    PutStruct(out, RGBQUAD{0, 0, 0, 0});
-    PutStruct(out, RGBQUAD{255, 255, 255, 0});
+    PutHeader(out, MaskedHeader(kSide, kSide, 1, 2 * mask));
+    PutColour(out, RGBQUAD{0, 0, 0, 0});
+    PutColour(out, RGBQUAD{255, 255, 255, 0});
     out.insert(out.end(), mask, 0x00);  // XOR
     out.insert(out.end(), mask, 0xFF);  // AND
     return out;
@@ -129,9 +141,9 @@ Bytes IconImage(const IconFormat& format) {
     const std::size_t stride = Stride(side, format.bits);
     const std::size_t maskStride = Stride(side, 1);
     Bytes out;
-    PutStruct(out, MaskedHeader(side, side, format.bits, (stride + maskStride) * side));
+    PutHeader(out, MaskedHeader(side, side, format.bits, (stride + maskStride) * side));
     for (int i = 0; i < colours; ++i) {
-        PutStruct(out, PaletteColour(format.bits, i));
+        PutColour(out, PaletteColour(format.bits, i));
     }
     for (int row = 0; row < side; ++row) {
         const int y = side - 1 - row;  // bottom-up

@@ -53,6 +53,7 @@ esac
 "$top/scripts/install-deps.sh"
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_BENCH=ON -DKEL_BUILD_TESTS=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "$target" >/dev/null
 

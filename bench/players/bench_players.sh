@@ -28,7 +28,7 @@ fi
 
 build=${KEL_BENCH_BUILD:-$top/build-bench}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_BENCH=ON \
-  -DKEL_BUILD_TESTS=OFF >/dev/null
+  -DKEL_BUILD_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 case $what in
   players)
     cmake --build "$build" -j "$(nproc)" --target kel_demo kel_make_movie screen_sampler \

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // Decodes a movie's sound stream and resamples it to the audio device's format (signed
 // 16-bit, interleaved, the device's rate and channels) into the soundtrack source.
 //

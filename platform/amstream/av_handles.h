@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // Owning handles for libav objects, so that every exit path frees them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // A look at an AVI file's chunk layout before libavformat reads it: the demuxer allocates
 // every header chunk (formats, codec data, names, indexes) whole, at whatever size the file
 // claims, so oversized ones are refused here, from the chunk headers alone.

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // A byte budget for the frame buffers of a movie's decoders. Every buffer a decoder asks for
 // (the frames it hands out and the reference frames it keeps) is counted while it lives; a
 // request that would take the total past the budget is refused, so that a stream which needs

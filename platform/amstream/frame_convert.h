@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // Converts decoded frames of the common formats into a surface's pixel format at the frame's
 // own size with libyuv's converters (SIMD chosen at run time). Frames it has no converter
 // for are left to libswscale.

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // Converts decoded frames into a DirectDraw surface's own pixel format: with libyuv where it
 // has the converter and the sizes match, otherwise with libswscale, which also scales them
 // to the sample rectangle when its size differs from the frame's.

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // A movie file opened for the AVI demuxer alone, read through our own I/O callbacks on a
 // regular file: nothing in the file can make libavformat open another file, a device or
 // the network. Every read draws on a byte budget, so a broken file costs bounded work.

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // Reads a movie: demultiplexes the AVI file, decodes the video stream frame by frame and
 // feeds the sound stream (when asked for) into a soundtrack for the audio device. Every
 // loop is bounded: a packet's size, the packets read while looking for one frame, the video

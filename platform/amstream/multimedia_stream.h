@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // The multimedia stream object (CLSID_AMMultiMediaStream): initialised for reading, given a
 // primary video stream on a DirectDraw object and the default audio renderer, then opened
 // on a movie file and run.

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // One multimedia stream's playback: the movie's reader thread, the soundtrack on the host's
 // audio device from run to stop, the stream clock, and the pacing of frames.
 //

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // The movie's soundtrack as a source of the host's audio device. The decoder pushes whole
 // chunks of device-format samples; Render, on the device's thread, only copies under a short
 // lock and never waits for the decoder. When it runs dry before the soundtrack's end, the

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // The stream's clock, in microseconds of movie time while the stream runs. Where the movie
 // has sound on the audio device it follows what the listener has heard of the soundtrack,
 // smoothed between the device's position updates; otherwise, or once the device stops

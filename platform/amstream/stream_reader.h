@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // The movie reader on a thread of its own. The thread opens the movie, decodes frames into
 // a small queue and reads the soundtrack ahead as far as the caller asks; the caller takes
 // what is ready and waits for the rest only as long as it can spare.

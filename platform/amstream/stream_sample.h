@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // A DirectDraw stream sample: a surface and the rectangle in it that each update fills with
 // the next frame.
 #pragma once

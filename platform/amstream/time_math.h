@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // Time arithmetic on values that come from the file: sums and products saturate at the ends
 // of the 64-bit range instead of overflowing, and a time stamp that cannot be expressed in
 // microseconds is reported as missing rather than as libav's INT64_MIN marker.

@@ -1,3 +1,4 @@
+// Inside the streaming service, not part of the platform's outward face.
 // The primary video stream: the movie's pictures on the caller's DirectDraw object.
 #pragma once
 

@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // Pixel transfers between memory views: straight copies, nearest-neighbour stretches,
 // source colour keys, format conversion and fills. No COM here: the surfaces validate and
 // clip first, so every rectangle given lies inside its view.

@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // DirectDraw clippers: bound to a window. Blits are always clipped to the destination
 // surface's bounds; the window binding is kept for GetHWnd.
 #pragma once

@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // The DirectDraw object: cooperative level, display modes, the video-memory budget, and
 // the factory of surfaces, palettes and clippers.
 #pragma once

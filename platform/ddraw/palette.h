@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // DirectDraw palettes: 256 entries, with PC_EXPLICIT entries standing for entries of the
 // system palette.
 #pragma once

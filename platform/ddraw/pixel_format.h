@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // The pixel formats a surface can have, and single-pixel conversions to and from 32-bit
 // XRGB (blue in the low byte).
 #pragma once

@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // Showing the primary surface: its pixels as 32-bit XRGB, handed to the host.
 #pragma once
 

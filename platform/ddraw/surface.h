@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // A DirectDraw surface in memory, under both IDirectDrawSurface and IDirectDrawSurface3.
 // It holds a reference on its DirectDraw object, its palette and its clipper; the front
 // of a flipping chain holds its back buffer.

@@ -1,3 +1,4 @@
+// Inside DirectDraw, not part of the platform's outward face.
 // A surface's pixel memory: zero from the start without being written. A large block comes
 // from calloc as fresh pages, which the kernel maps only once they are drawn to, so a
 // surface that is made and never drawn on (a back buffer the program never flips, the part

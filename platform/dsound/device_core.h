@@ -1,3 +1,4 @@
+// Inside DirectSound, not part of the platform's outward face.
 // What a DirectSound object shares with its buffers: the host's audio device and the
 // buffers registered with it. A buffer that outlives its DirectSound object keeps the core
 // and finds it shut down, instead of reaching a device it may no longer use.

@@ -1,3 +1,4 @@
+// Inside DirectSound, not part of the platform's outward face.
 // Reading a buffer of 8-bit (unsigned) or 16-bit (signed, little-endian) PCM into the
 // device's format: signed 16-bit samples at the device's rate and channel count, with
 // linear interpolation between source frames.

@@ -1,3 +1,4 @@
+// Inside DirectSound, not part of the platform's outward face.
 // The primary buffer: the device's own output as the application sees it. It reports the
 // device's format and position; its memory is the device's and cannot be locked.
 #pragma once

@@ -1,3 +1,4 @@
+// Inside DirectSound, not part of the platform's outward face.
 // A secondary buffer: PCM that the application fills through Lock and Unlock and that
 // plays, once or looping, as a source of the host's audio device.
 #pragma once

@@ -1,3 +1,4 @@
+// Inside DirectSound, not part of the platform's outward face.
 // Handing out a buffer's wave format, as every buffer's GetFormat does.
 #pragma once
 

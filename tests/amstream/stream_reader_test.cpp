@@ -65,7 +65,7 @@ TEST_F(ReaderTest, TheSoundIsReadAsFarAsAskedOrToItsEnd) {
     options.videoCodec = "rawvideo";
     options.width = 64;
     options.height = 48;
-    options.frameRate = "1";
+    options.frameRate = std::string("1");  // GCC 12 Release warns on assigning this literal
     options.frames = 4;
     options.sampleRate = 8000;
     std::unique_ptr<StreamReader> reader;

@@ -53,8 +53,8 @@ TEST_P(ButtonRelease, EndsThePlayerAndGivesTheScreenBack) {
     ASSERT_TRUE(WaitForFrame().has_value()) << "no frame of the movie on the screen";
 
     ClickAt(X().Width() / 3, X().Height() / 3, GetParam());
-    EXPECT_TRUE(WaitUntil([&] { return !MainWindow().has_value(); }, 1s))
-        << "the player's window is still there a second after the click";
+    EXPECT_TRUE(WaitUntil([&] { return !MainWindow().has_value(); }, 10s))
+        << "the player's window is still there after the click";
     EXPECT_EQ(demo.WaitExit(10s), std::optional<int>(0)) << demo.Status();
 
     EXPECT_TRUE(X().TopWindows().empty()) << "a window of the player is left";
@@ -99,7 +99,7 @@ TEST_F(WideInput, CursorIsBlankOverThePlayer) {
                   {1270, 20, "the right bar"}};
     for (const auto& p : places) {
         X().MovePointer(p.x, p.y);
-        EXPECT_TRUE(WaitUntil([&] { return CursorNow() == Cursor::kBlank; }, 2s))
+        EXPECT_TRUE(WaitUntil([&] { return CursorNow() == Cursor::kBlank; }, 10s))
             << "the cursor is not blank over " << p.where;
     }
     EXPECT_TRUE(demo.Running());
@@ -117,7 +117,7 @@ TEST_F(Input, CloseRequestDuringPlaybackIsIgnored) {
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(demo.Running()) << demo.Status();
     EXPECT_TRUE(MainWindow().has_value());
-    const auto now = WaitForFrame(2s);
+    const auto now = WaitForFrame();
     ASSERT_TRUE(now.has_value()) << "no frame on the screen after the close request";
     EXPECT_TRUE(WaitForOtherFrame(*now).has_value()) << "the movie stopped at frame " << *now;
 

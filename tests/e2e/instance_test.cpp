@@ -57,7 +57,8 @@ TEST_F(Instances, WithoutADisplayItSaysSoAndFailsAndTheNextStartPlays) {
     // SDL is left to choose its driver: it falls back to one that draws nowhere.
     const EnvVars noDisplays[] = {
         {{"DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
-        {{"DISPLAY", ":" + std::to_string(9000 + getpid() % 900)}, {"SDL_VIDEODRIVER", ""}},
+        {{"DISPLAY", std::string(":").append(std::to_string(9000 + getpid() % 900))},
+         {"SDL_VIDEODRIVER", ""}},
     };
     for (const EnvVars& env : noDisplays) {
         SCOPED_TRACE(env[0].second.empty() ? "DISPLAY unset" : "DISPLAY " + env[0].second);

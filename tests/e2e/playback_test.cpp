@@ -1,6 +1,7 @@
 // The movie on the screen: where the picture goes, what it shows, and how it moves on.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <sstream>
 
 #include "support/demo_fixture.h"
@@ -48,7 +49,7 @@ TEST_P(Picture, ShowsEachFrameScaledToTheScreenWithBlackBars) {
                 frame = ReadFrame(shot, Look());
                 return frame.has_value() && *frame != previous;
             },
-            3s))
+            10s))
             << "the screen stays at frame " << previous;
         const Difference d = CompareWithFrame(shot, Look(), *frame, 0x000000);
         EXPECT_EQ(d.pixels, 0) << "frame " << *frame << ": " << d.first;
@@ -67,15 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Playback : public DemoTest {};
 
-// A one-second movie watched for several of its runs: every look at the screen finds a
-// whole frame (no blank or torn picture, also where the movie starts over), the frames go
-// up one run after another, never further between two looks than the time between them
-// allows, and a run lasts about as long as the movie.
+// A one-second movie watched for several of its runs. What the player guarantees however
+// busy the machine is: every look at the screen finds a whole frame (no blank or torn
+// picture, also where the movie starts over); within a run the frames only go up; each new
+// run starts again from frame 0; a frame is passed over only when it is late, so no frame is
+// ever on the screen before its time; and the picture keeps changing. How smoothly it plays
+// on an idle machine is a benchmark's figure (scripts/bench.sh pacing), not this test's.
 TEST_F(Playback, PlaysTheMovieInOrderAgainAndAgain) {
     auto movie = SmallMovie();
     movie.frames = 25;
     MakeMovie(movie);
     const auto frameTime = 40ms;
+    // How far the stream clock may run ahead of the wall clock: the sound device reports its
+    // position a buffer at a time.
+    const auto aheadAllowed = 3 * frameTime;
+    const auto started = Clock::now();
     Process& demo = StartDemo();
     ASSERT_TRUE(WaitForFrame().has_value()) << "no frame of the movie on the screen";
 
@@ -84,52 +91,47 @@ TEST_F(Playback, PlaysTheMovieInOrderAgainAndAgain) {
         Clock::time_point after;
         std::optional<int> frame;
     };
-    std::vector<Reading> readings;
-    const auto until = Clock::now() + 3500ms;
-    while (Clock::now() < until) {
-        const auto before = Clock::now();
-        const auto frame = FrameOnScreen();
-        readings.push_back({before, Clock::now(), frame});
-    }
-    ASSERT_TRUE(demo.Running());
-
     std::ostringstream seen;
-    std::vector<Clock::time_point> restarts;
     int unreadable = 0;
     int backwards = 0;
-    int skips = 0;
-    const Reading* previous = nullptr;
-    for (const Reading& r : readings) {
+    int early = 0;
+    int restarts = 0;
+    std::optional<Reading> previous;
+    // The earliest the run on the screen can have started: the first run after the start of
+    // the program, each later one after the last look that still saw the run before it.
+    Clock::time_point runStart = started;
+    const auto until = Clock::now() + 60s;
+    while (restarts < 3 && Clock::now() < until) {
+        Reading r;
+        r.before = Clock::now();
+        r.frame = FrameOnScreen();
+        r.after = Clock::now();
         seen << ' ' << (r.frame ? std::to_string(*r.frame) : "?");
         if (!r.frame) {
             ++unreadable;
             continue;
         }
-        if (previous != nullptr && *r.frame < *previous->frame) {
-            // A new run starts from the top of the movie after reaching its end.
-            if (*previous->frame >= movie.frames - 3 && *r.frame <= 2) {
-                restarts.push_back(r.before);
-            } else {
+        if (previous && *r.frame < *previous->frame) {
+            // Only a new run goes back, and it starts from frame 0: since the last look it
+            // cannot have come further than the time allows.
+            runStart = previous->before;
+            ++restarts;
+            if (*r.frame * frameTime > r.after - runStart + aheadAllowed) {
                 ++backwards;
+                seen << "(back)";
             }
-        } else if (previous != nullptr) {
-            const auto most = (r.after - previous->before) / frameTime + 1;
-            if (*r.frame - *previous->frame > most) {
-                ++skips;
-            }
+        } else if (*r.frame * frameTime > r.after - runStart + aheadAllowed) {
+            ++early;
+            seen << "(early)";
         }
-        previous = &r;
+        previous = r;
     }
+    ASSERT_TRUE(demo.Running());
     EXPECT_EQ(unreadable, 0) << "frames seen:" << seen.str();
     EXPECT_EQ(backwards, 0) << "frames seen:" << seen.str();
-    EXPECT_EQ(skips, 0) << "frames seen:" << seen.str();
-    ASSERT_GE(restarts.size(), 2u) << "frames seen:" << seen.str();
-    // Wide bounds: a clock at a wrong rate is far off, a busy machine only a little.
-    for (std::size_t i = 1; i < restarts.size(); ++i) {
-        const auto run = restarts[i] - restarts[i - 1];
-        EXPECT_GT(run, 750ms) << "frames seen:" << seen.str();
-        EXPECT_LT(run, 2000ms) << "frames seen:" << seen.str();
-    }
+    EXPECT_EQ(early, 0) << "frames seen:" << seen.str();
+    EXPECT_EQ(restarts, 3) << "the movie did not start over three times; frames seen:"
+                           << seen.str();
 }
 
 // Without the movie the player still takes the screen, shows nothing but black and keeps

@@ -63,21 +63,29 @@ TEST_F(Sound, SoundtrackReachesTheAudioDevice) {
     MakeMovie(movie);
     Process& demo = StartDemo();
     ASSERT_TRUE(WaitForFrame().has_value()) << "no frame of the movie on the screen";
-    std::this_thread::sleep_for(1500ms);
+
+    // A stretch inside the movie's first run, clear of where the sound sets in. The device
+    // plays at its own pace, slower on a busy machine: the test waits until it is there.
+    const std::size_t length = kDeviceRate / 2;
+    std::vector<std::int16_t> samples;
+    std::size_t frames = 0;
+    std::size_t start = 0;
+    const auto soundPlayed = [&] {
+        samples = ReadSamples(AudioFile(0));
+        frames = samples.size() / kDeviceChannels;
+        start = 0;
+        while (start < frames && std::abs(samples[start * kDeviceChannels]) < 256) {
+            ++start;
+        }
+        return start + kDeviceRate / 10 + length <= frames;
+    };
+    WaitUntil(soundPlayed, 30s);
     ClickAt(X().Width() / 2, X().Height() / 2);
     ASSERT_EQ(demo.WaitExit(10s), std::optional<int>(0)) << demo.Status();
 
-    const std::vector<std::int16_t> samples = ReadSamples(AudioFile(0));
-    const std::size_t frames = samples.size() / kDeviceChannels;
-    std::size_t start = 0;
-    while (start < frames && std::abs(samples[start * kDeviceChannels]) < 256) {
-        ++start;
-    }
-    // A stretch inside the movie's first run, clear of where the sound sets in.
+    ASSERT_TRUE(soundPlayed()) << "only " << frames << " frames of sound, " << start
+                               << " of them before the tone";
     const std::size_t from = start + kDeviceRate / 10;
-    const std::size_t length = kDeviceRate / 2;
-    ASSERT_LE(from + length, frames)
-        << "only " << frames << " frames of sound, " << start << " of them before the tone";
     const Tone left = Measure(samples, from, length, 0, movie.toneHz);
     const Tone right = Measure(samples, from, length, 1, movie.toneHz);
     EXPECT_GT(left.share, 0.95) << "the left channel is not the tone";
@@ -118,8 +126,15 @@ TEST_F(Sound, WithoutAnAudioDeviceOneMessageBoxThenTheMovie) {
     EXPECT_FALSE(findBoxes()) << "the box is still there";
     X().WindowsCreated();
     EXPECT_TRUE(WaitForOtherFrame(*frame).has_value()) << "the movie stays at " << *frame;
-    // Past the end of the one-second movie, into its next run.
-    std::this_thread::sleep_for(1500ms);
+    // Past the end of the one-second movie, into its next run: the frame number goes back.
+    int last = *frame;
+    const auto startedOver = [&] {
+        const auto now = FrameOnScreen();
+        const bool back = now.has_value() && *now < last;
+        last = now.value_or(last);
+        return back;
+    };
+    EXPECT_TRUE(WaitUntil(startedOver, 30s)) << "the movie did not start over";
     EXPECT_EQ(X().WindowsCreated(), std::vector<XWindow>{}) << "another window or box appeared";
     EXPECT_TRUE(FrameOnScreen().has_value());
 

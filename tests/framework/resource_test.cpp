@@ -19,6 +19,11 @@ void PutWord(Bytes& b, int v) {
     b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
+void PutDword(Bytes& b, int v) {
+    PutWord(b, v & 0xFFFF);
+    PutWord(b, (v >> 16) & 0xFFFF);
+}
+
 // A monochrome cursor resource from top-down rows of (rowBytes) bytes per mask.
 struct CursorFixture {
     int width = 16;
@@ -37,19 +42,19 @@ Bytes CursorData(const CursorFixture& s) {
     Bytes b;
     PutWord(b, s.hotX);
     PutWord(b, s.hotY);
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = s.width;
-    h.biHeight = 2 * s.height;
-    h.biPlanes = 1;
-    h.biBitCount = s.bits;
-    const auto* hp = reinterpret_cast<const std::uint8_t*>(&h);
-    b.insert(b.end(), hp, hp + sizeof h);
-    const RGBQUAD black{0, 0, 0, 0};
-    const RGBQUAD white{255, 255, 255, 0};
-    for (const RGBQUAD& c : s.whiteFirst ? std::vector{white, black} : std::vector{black, white}) {
-        const auto* cp = reinterpret_cast<const std::uint8_t*>(&c);
-        b.insert(b.end(), cp, cp + sizeof c);
+    // The header as published, little-endian: size, width, doubled height, planes, bits,
+    // and zeros for compression, image size, resolution and colour counts.
+    PutDword(b, 40);
+    PutDword(b, s.width);
+    PutDword(b, 2 * s.height);
+    PutWord(b, 1);
+    PutWord(b, s.bits);
+    b.insert(b.end(), 24, 0);
+    const Bytes black{0, 0, 0, 0};
+    const Bytes white{255, 255, 255, 0};
+    for (const Bytes* c :
+         s.whiteFirst ? std::vector{&white, &black} : std::vector{&black, &white}) {
+        b.insert(b.end(), c->begin(), c->end());
     }
     for (const Bytes* mask : {&s.xorRows, &s.andRows}) {
         for (int row = s.height - 1; row >= 0; --row) {  // stored bottom-up

@@ -96,7 +96,7 @@ TEST_F(Input, LosingFocusInExclusiveModeLosesTheDisplayUntilFocusReturns) {
     ASSERT_EQ(windows.size(), 1u);
     const auto is = [](Event::Type t) { return [t](const Event& e) { return e.type == t; }; };
     // The full-screen window takes the focus when shown.
-    PumpUntil(is(Event::Type::kFocusGained), std::chrono::seconds(2));
+    PumpUntil(is(Event::Type::kFocusGained));
     ASSERT_TRUE(Host().DisplayAvailable());
     const std::uint64_t before = Host().DisplayLossCount();
 

@@ -87,41 +87,47 @@ INSTANTIATE_TEST_SUITE_P(Desktops, Present,
 class Twice : public XDesktop {
   protected:
     DesktopSize Size() const override { return {1280, 960}; }
+
+    // The position frame at twice its size: every frame pixel a 2 x 2 block.
+    static std::vector<std::uint32_t> TwiceThePositionFrame() {
+        std::vector<std::uint32_t> want(1280u * 960u);
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            want[i] =
+                PositionColour(static_cast<int>(i % 1280) / 2, static_cast<int>(i / 1280) / 2);
+        }
+        return want;
+    }
+
+    // Looks until the screen shows `want` or five seconds pass: the pixels still wrong.
+    std::size_t WrongWhenSettled(const std::vector<std::uint32_t>& want, std::string& first) {
+        std::size_t wrong = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
+            wrong = Wrong(Screenshot(), want, 1280, first);
+        } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
+        return wrong;
+    }
 };
 
 // At a whole-number ratio the picture stays sharp: every frame pixel a 2 x 2 block.
 TEST_F(Twice, AWholeRatioKeepsEveryPixelSharp) {
     const std::vector<std::uint32_t> frame = PositionFrame();
     ShowWindow(true, &frame);
-    std::vector<std::uint32_t> want(1280u * 960u);
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        want[i] = PositionColour(static_cast<int>(i % 1280) / 2, static_cast<int>(i / 1280) / 2);
-    }
-    std::size_t wrong = 0;
     std::string first;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
-        wrong = Wrong(Screenshot(), want, 1280, first);
-    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(wrong, 0u) << "first wrong pixel at " << first;
+    EXPECT_EQ(WrongWhenSettled(TwiceThePositionFrame(), first), 0u)
+        << "first wrong pixel at " << first;
 }
 
 // Covered and uncovered by another window, the picture comes back without a new frame.
 TEST_F(Twice, AnUncoveredWindowShowsThePictureAgain) {
     const std::vector<std::uint32_t> frame = PositionFrame();
     ShowWindow(true, &frame);
-    PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(100));
-    const std::vector<std::uint32_t> before = Screenshot();
-    CloseWindow(OpenCoveringWindow());
-    std::size_t wrong = 0;
+    const std::vector<std::uint32_t> want = TwiceThePositionFrame();
     std::string first;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
-        wrong = Wrong(Screenshot(), before, 1280, first);
-    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
-    EXPECT_EQ(wrong, 0u) << "first wrong pixel at " << first;
+    ASSERT_EQ(WrongWhenSettled(want, first), 0u) << "before covering: " << first;
+    CloseWindow(OpenCoveringWindow());
+    EXPECT_EQ(WrongWhenSettled(want, first), 0u) << "first wrong pixel at " << first;
 }
 
 class Screen : public XDesktop {};

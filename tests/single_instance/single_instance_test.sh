@@ -35,8 +35,13 @@ export XDG_RUNTIME_DIR=$work/runtime SDL_AUDIODRIVER=dummy
 # Every top-level window made on the server, as the server reports it.
 xev -root -event substructure >"$work/xev.log" 2>&1 &
 xev_pid=$!
-sleep 0.5
 created() { grep -c '^CreateNotify' "$work/xev.log" || true; }
+# It listens once it reports a window made after its start: a throwaway xev's own.
+for _ in $(seq 30); do
+  timeout 1 xev -geometry 1x1 >/dev/null 2>&1 || true
+  [ "$(created)" -gt 0 ] && break
+done
+[ "$(created)" -gt 0 ] || fail "xev does not report the windows made on the server"
 
 running() {
   local n=0
@@ -61,13 +66,20 @@ window_of() {
   return 1
 }
 
-# The movie on the screen: the middle of the screen is neither black nor unchanging.
+# The movie on the screen: the middle of the screen is not black, and it changes (waited
+# for up to twenty seconds: a busy machine plays slowly).
+pixel() { import -window root -crop 1x1+512+600 txt:- 2>/dev/null | tail -1 | awk '{ print $3 }'; }
 playing() {
-  local a b
-  a=$(import -window root -crop 1x1+512+600 txt:- 2>/dev/null | tail -1 | awk '{ print $3 }')
-  sleep 0.3
-  b=$(import -window root -crop 1x1+512+600 txt:- 2>/dev/null | tail -1 | awk '{ print $3 }')
-  [ -n "$a" ] && [ "$a" != "#000000" ] && [ "$a" != "$b" ]
+  local first= now
+  for _ in $(seq 100); do
+    now=$(pixel)
+    if [ -n "$now" ] && [ "$now" != "#000000" ]; then
+      [ -n "$first" ] && [ "$now" != "$first" ] && return 0
+      first=$now
+    fi
+    sleep 0.2
+  done
+  return 1
 }
 
 cd "$work/run"

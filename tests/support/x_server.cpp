@@ -71,7 +71,7 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
         problem_ = "Xvfb did not start (is it installed?)";
         return;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = std::string(":").append(number, 0, number.find('\n'));
     // Ready once it answers.
     while ((x_ = XOpenDisplay(display_.c_str())) == nullptr &&
            std::chrono::steady_clock::now() < deadline && server_->Running()) {

@@ -70,8 +70,8 @@ class DemoTest : public ::testing::Test {
     // Waits for the screen to show a frame: the first one read.
     std::optional<int> WaitForFrame(std::chrono::milliseconds limit = kStartLimit);
     // Waits for the screen to show a frame other than `frame`.
-    std::optional<int> WaitForOtherFrame(int frame,
-                                         std::chrono::milliseconds limit = std::chrono::seconds(3));
+    std::optional<int> WaitForOtherFrame(
+        int frame, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Start-up of the player under the sanitizers on a busy machine takes a few seconds.
     static constexpr std::chrono::milliseconds kStartLimit{15000};

@@ -37,7 +37,8 @@ case $what in
     ;;
   pacing)
     cmake --build "$build" -j "$(nproc)" --target kel_make_movie pacing_bench >/dev/null
-    exec "$here/run_pacing.sh" "$build" "$@"
+    # The real host needs a display: the movies play in a private X session.
+    exec "$here/x_session.sh" "$here/run_pacing.sh" "$build" "$@"
     ;;
   psnr)
     cmake --build "$build" -j "$(nproc)" --target kel_demo kel_make_movie frame_shot >/dev/null

@@ -1,3 +1,4 @@
+// Inside the platform: the guard its COM objects run their entry points through.
 // No exception crosses a COM call. An entry point that can allocate runs its body through
 // Guarded: a failed allocation, or a thread or lock the system cannot provide (all that the
 // platform's insides can throw), comes back as E_OUTOFMEMORY. A reference held across such

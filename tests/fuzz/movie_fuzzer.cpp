@@ -16,6 +16,7 @@
 #include <string>
 
 #include "amstream/amstream.h"
+#include "amstream/stream_reader.h"
 #include "com/com.h"
 #include "ddraw/ddraw.h"
 #include "host/headless/headless_host.h"
@@ -148,6 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IDirectDraw2* dd = MakeDirectDraw();
     Play(dd);
     dd->Release();
+    // A reader busy at release ends on its own thread; its memory must be back before the
+    // next input (and the leak check), and it must end at all.
+    for (int ms = 0; platform::amstream::StreamReader::Alive() > 0; ++ms) {
+        if (ms == 30000) {
+            Fail("a reader thread did not end");
+        }
+        usleep(1000);
+    }
     if (platform::com::LiveObjects("amstream") != 0) {
         Fail("a streaming object was left alive");
     }

@@ -82,16 +82,8 @@ HRESULT MultiMediaStream::Create(IUnknown* outer, REFIID riid, void** out) {
 }
 
 HRESULT MultiMediaStream::QueryInterface(REFIID riid, void** out) {
-    if (!out) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IMultiMediaStream || riid == IID_IAMMultiMediaStream) {
-        *out = static_cast<IAMMultiMediaStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs(static_cast<IAMMultiMediaStream*>(this), riid, out,
+                                 {IID_IMultiMediaStream, IID_IAMMultiMediaStream});
 }
 
 HRESULT MultiMediaStream::GetInformation(DWORD* flags, STREAM_TYPE* type) {

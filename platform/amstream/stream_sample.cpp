@@ -26,16 +26,8 @@ StreamSample::~StreamSample() {
 }
 
 HRESULT StreamSample::QueryInterface(REFIID riid, void** out) {
-    if (!out) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IStreamSample || riid == IID_IDirectDrawStreamSample) {
-        *out = static_cast<IDirectDrawStreamSample*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return com::QueryInterfaceAs(static_cast<IDirectDrawStreamSample*>(this), riid, out,
+                                 {IID_IStreamSample, IID_IDirectDrawStreamSample});
 }
 
 HRESULT StreamSample::GetMediaStream(IMediaStream** mediaStream) {

@@ -33,7 +33,6 @@ class AudioOut final : public AudioDevice {
 
     // Frames the device holds between the callback and the listener: the estimate of
     // FramesPlayed.
-    int BufferFrames() const { return bufferFrames_; }
 
   private:
     AudioOut() = default;

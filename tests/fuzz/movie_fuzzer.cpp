@@ -8,18 +8,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "amstream/amstream.h"
-#include "amstream/stream_reader.h"
 #include "com/com.h"
 #include "ddraw/ddraw.h"
 #include "host/headless/headless_host.h"
+#include "support/movie_stream.h"
 #include "win32/message.h"
 
 namespace {
@@ -72,45 +72,17 @@ void ReadSurface(IDirectDrawSurface* surface) {
 }
 
 void Play(IDirectDraw2* dd) {
-    IAMMultiMediaStream* stream = nullptr;
-    IMediaStream* media = nullptr;
-    IDirectDrawMediaStream* video = nullptr;
-    IDirectDrawStreamSample* sample = nullptr;
-    IDirectDrawSurface* surface = nullptr;
-    CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IAMMultiMediaStream, reinterpret_cast<void**>(&stream));
-    if (!stream) {
+    kel::test::MovieStream movie(dd, g_path);  // the temporary path is ASCII
+    if (!movie.stream) {
         Fail("no multimedia stream");
     }
-    const std::u16string wide(g_path.begin(), g_path.end());  // the temporary path is ASCII
-    stream->Initialize(STREAMTYPE_READ, AMMSF_NOGRAPHTHREAD, nullptr);
-    stream->AddMediaStream(dd, &MSPID_PrimaryVideo, 0, nullptr);
-    stream->AddMediaStream(nullptr, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER, nullptr);
-    const HRESULT opened = stream->OpenFile(wide.c_str(), 0);
-    stream->GetMediaStream(MSPID_PrimaryVideo, &media);
-    if (media) {
-        media->QueryInterface(IID_IDirectDrawMediaStream, reinterpret_cast<void**>(&video));
-    }
-    if (video) {
-        video->CreateSample(nullptr, nullptr, 0, &sample);
-    }
-    if (sample) {
-        RECT rect{};
-        sample->GetSurface(&surface, &rect);
-    }
-    if (SUCCEEDED(opened) && sample && surface) {
-        stream->SetState(STREAMSTATE_RUN);
+    if (SUCCEEDED(movie.openResult) && movie.HasSample()) {
+        movie.Run();
         for (int i = 0; i < kMaxUpdates; ++i) {
-            if (sample->Update(0, nullptr, nullptr, 0) != S_OK) {
+            if (movie.sample->Update(0, nullptr, nullptr, 0) != S_OK) {
                 break;
             }
-            ReadSurface(surface);
-        }
-        stream->SetState(STREAMSTATE_STOP);
-    }
-    for (IUnknown* p : std::initializer_list<IUnknown*>{surface, sample, video, media, stream}) {
-        if (p) {
-            p->Release();
+            ReadSurface(movie.surface);
         }
     }
 }
@@ -151,11 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dd->Release();
     // A reader busy at release ends on its own thread; its memory must be back before the
     // next input (and the leak check), and it must end at all.
-    for (int ms = 0; platform::amstream::StreamReader::Alive() > 0; ++ms) {
-        if (ms == 30000) {
-            Fail("a reader thread did not end");
-        }
-        usleep(1000);
+    if (!kel::test::WaitForReaderThreads(std::chrono::seconds(30))) {
+        Fail("a reader thread did not end");
     }
     if (platform::com::LiveObjects("amstream") != 0) {
         Fail("a streaming object was left alive");

@@ -72,12 +72,7 @@ HRESULT UpdateToFrame(IDirectDrawStreamSample* sample, int* held, int limit) {
 }
 
 void WaitForReaders() {
-    using platform::amstream::StreamReader;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (StreamReader::Alive() > 0 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(StreamReader::Alive(), 0);
+    EXPECT_TRUE(WaitForReaderThreads(std::chrono::minutes(1)));
 }
 
 std::vector<std::int16_t> ReferenceSound(const std::string& path,
@@ -139,50 +134,10 @@ std::vector<std::int16_t> ReferenceSound(const std::string& path,
     return out;
 }
 
-Player::Player(IDirectDraw2* directDraw, const std::string& path) {
-    CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IAMMultiMediaStream, reinterpret_cast<void**>(&stream_));
-    if (!stream_) {
+Player::Player(IDirectDraw2* directDraw, const std::string& path) : movie_(directDraw, path) {
+    if (!movie_.stream) {
         ADD_FAILURE() << "no multimedia stream";
-        return;
     }
-    const std::u16string wide(path.begin(), path.end());  // test paths are ASCII
-    stream_->Initialize(STREAMTYPE_READ, AMMSF_NOGRAPHTHREAD, nullptr);
-    stream_->AddMediaStream(directDraw, &MSPID_PrimaryVideo, 0, nullptr);
-    audioResult_ =
-        stream_->AddMediaStream(nullptr, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER, nullptr);
-    openResult_ = stream_->OpenFile(wide.c_str(), 0);
-    stream_->GetMediaStream(MSPID_PrimaryVideo, &media_);
-    if (media_) {
-        media_->QueryInterface(IID_IDirectDrawMediaStream, reinterpret_cast<void**>(&video_));
-    }
-    if (video_) {
-        video_->CreateSample(nullptr, nullptr, 0, &sample_);
-    }
-    if (sample_) {
-        sample_->GetSurface(&surface_, &rect_);
-    }
-}
-
-Player::~Player() {
-    if (running_) {
-        stream_->SetState(STREAMSTATE_STOP);
-    }
-    for (IUnknown* p :
-         std::initializer_list<IUnknown*>{surface_, sample_, video_, media_, stream_}) {
-        if (p) {
-            p->Release();
-        }
-    }
-}
-
-HRESULT Player::Run() {
-    running_ = true;
-    return stream_->SetState(STREAMSTATE_RUN);
-}
-
-HRESULT Player::Update(int* held) {
-    return UpdateToFrame(sample_, held);
 }
 
 void MovieTest::SetUp() {

@@ -12,6 +12,7 @@
 #include "movie/frame_code.h"
 #include "movie/movie_writer.h"
 #include "support/headless_test.h"
+#include "support/movie_stream.h"
 
 namespace kel::test {
 
@@ -38,34 +39,25 @@ std::vector<std::int16_t> ReferenceSound(const std::string& path,
 class Player {
   public:
     Player(IDirectDraw2* directDraw, const std::string& path);
-    ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    bool HasSample() const { return sample_ != nullptr && surface_ != nullptr; }
-    HRESULT AudioResult() const { return audioResult_; }
-    HRESULT OpenResult() const { return openResult_; }
-    HRESULT Run();
+    bool HasSample() const { return movie_.HasSample(); }
+    HRESULT AudioResult() const { return movie_.audioResult; }
+    HRESULT OpenResult() const { return movie_.openResult; }
+    HRESULT Run() { return movie_.Run(); }
     // Up to the next frame (UpdateToFrame).
-    HRESULT Update(int* held = nullptr);
-    std::optional<int> Shown() const { return ShownFrame(surface_, rect_); }
+    HRESULT Update(int* held = nullptr) { return UpdateToFrame(movie_.sample, held); }
+    std::optional<int> Shown() const { return ShownFrame(movie_.surface, movie_.rect); }
 
-    IAMMultiMediaStream* Stream() const { return stream_; }
-    IDirectDrawMediaStream* VideoStream() const { return video_; }
-    IDirectDrawStreamSample* Sample() const { return sample_; }
-    IDirectDrawSurface* Surface() const { return surface_; }
-    RECT Rect() const { return rect_; }
+    IAMMultiMediaStream* Stream() const { return movie_.stream; }
+    IDirectDrawMediaStream* VideoStream() const { return movie_.video; }
+    IDirectDrawStreamSample* Sample() const { return movie_.sample; }
+    IDirectDrawSurface* Surface() const { return movie_.surface; }
+    RECT Rect() const { return movie_.rect; }
 
   private:
-    IAMMultiMediaStream* stream_ = nullptr;
-    IMediaStream* media_ = nullptr;
-    IDirectDrawMediaStream* video_ = nullptr;
-    IDirectDrawStreamSample* sample_ = nullptr;
-    IDirectDrawSurface* surface_ = nullptr;
-    RECT rect_{};
-    HRESULT audioResult_ = S_OK;
-    HRESULT openResult_ = S_OK;
-    bool running_ = false;
+    MovieStream movie_;
 };
 
 // What a playback of a movie yielded: the frames shown in order, when the update that

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "com/com.h"
 #include "ddraw/ddraw.h"
 #include "host/headless/headless_host.h"
+#include "support/movie_stream.h"
 
 namespace {
 
@@ -28,58 +28,30 @@ struct Outcome {
 
 Outcome Play(IDirectDraw2* dd, const std::string& path, int updates) {
     Outcome outcome;
-    IAMMultiMediaStream* stream = nullptr;
-    IMediaStream* media = nullptr;
-    IDirectDrawMediaStream* video = nullptr;
-    IDirectDrawStreamSample* sample = nullptr;
-    IDirectDrawSurface* surface = nullptr;
-    CoCreateInstance(CLSID_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IAMMultiMediaStream, reinterpret_cast<void**>(&stream));
-    if (!stream) {
+    kel::test::MovieStream movie(dd, path);
+    if (!movie.stream) {
         return outcome;
     }
-    const std::u16string wide(path.begin(), path.end());  // test paths are ASCII
-    stream->Initialize(STREAMTYPE_READ, AMMSF_NOGRAPHTHREAD, nullptr);
-    stream->AddMediaStream(dd, &MSPID_PrimaryVideo, 0, nullptr);
-    stream->AddMediaStream(nullptr, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER, nullptr);
-    const HRESULT opened = stream->OpenFile(wide.c_str(), 0);
-    stream->GetMediaStream(MSPID_PrimaryVideo, &media);
-    if (media) {
-        media->QueryInterface(IID_IDirectDrawMediaStream, reinterpret_cast<void**>(&video));
-    }
-    if (video) {
-        video->CreateSample(nullptr, nullptr, 0, &sample);
-    }
-    if (sample) {
-        RECT rect{};
-        sample->GetSurface(&surface, &rect);
-    }
-    outcome.opened = SUCCEEDED(opened) && sample && surface;
+    outcome.opened = SUCCEEDED(movie.openResult) && movie.HasSample();
     if (outcome.opened) {
-        stream->SetState(STREAMSTATE_RUN);
+        movie.Run();
         // Updates with nothing due within their time leave the sample (and its times) as
         // they were; only those that bring a frame count.
         STREAM_TIME start = 0;
         STREAM_TIME end = 0;
         for (int i = 0; i < updates; ++i) {
-            outcome.end = sample->Update(0, nullptr, nullptr, 0);
+            outcome.end = movie.sample->Update(0, nullptr, nullptr, 0);
             if (outcome.end != S_OK) {
                 break;
             }
             STREAM_TIME newStart = 0;
             STREAM_TIME newEnd = 0;
-            sample->GetSampleTimes(&newStart, &newEnd, nullptr);
+            movie.sample->GetSampleTimes(&newStart, &newEnd, nullptr);
             if (newStart != start || newEnd != end) {
                 ++outcome.frames;
             }
             start = newStart;
             end = newEnd;
-        }
-        stream->SetState(STREAMSTATE_STOP);
-    }
-    for (IUnknown* p : std::initializer_list<IUnknown*>{surface, sample, video, media, stream}) {
-        if (p) {
-            p->Release();
         }
     }
     return outcome;

@@ -18,7 +18,6 @@ constexpr std::uint64_t kHeldMicros = 25'000;
 // little short of it and sleeps again for the rest; this many steps is far beyond that
 // and only bounds the loop.
 constexpr int kMaxWaitSteps = 1000;
-constexpr std::uint64_t kAudioLookMicros = 2'000;
 
 // How far `due` lies after `now`; nothing when it has come.
 std::uint64_t Ahead(std::int64_t due, std::int64_t now) {
@@ -110,7 +109,7 @@ void Playback::ReadSoundTo(std::int64_t dueMicros) {
     reader_->ReadSoundTo(SaturatingAdd(dueMicros, kSoundLeadMicros), deadline_);
 }
 
-HRESULT Playback::NextFrame(DecodedFrame& out) {
+HRESULT Playback::NextFrame(TakenFrame& out) {
     const std::int64_t frameMicros = Movie().frameMicros;
     for (int skipped = 0;; ++skipped) {
         const QueuedFrame* front = reader_->WaitFront(deadline_);
@@ -126,7 +125,7 @@ HRESULT Playback::NextFrame(DecodedFrame& out) {
         const std::int64_t due = front->dueMicros;
         if (front->frame && !clockless_ && skipped < kMaxSkippedInARow &&
             now >= SaturatingAdd(due, frameMicros)) {
-            reader_->TakeFront();  // passed over
+            reader_->TakeFront().Release();  // passed over
             continue;
         }
         ReadSoundTo(std::max(due, now));
@@ -137,9 +136,7 @@ HRESULT Playback::NextFrame(DecodedFrame& out) {
             WaitUntil(due);
             return MS_S_ENDOFSTREAM;
         }
-        shown_ = reader_->TakeFront();
-        out.frame = shown_.get();
-        out.dueMicros = due;
+        out = reader_->TakeFront();
         return S_OK;
     }
 }
@@ -172,12 +169,7 @@ void Playback::WaitUntil(std::int64_t dueMicros) {
         if (ahead == 0 || left == 0) {
             return;
         }
-        // The sound's position moves in the device's steps: a clock that follows it is
-        // read again shortly before the due time, and the rest is slept from there.
-        const std::uint64_t sleep = clock_.FollowsAudio() && ahead > 2 * kAudioLookMicros
-                                        ? ahead - kAudioLookMicros
-                                        : ahead;
-        host.SleepMicros(std::min(sleep, left));
+        host.SleepMicros(std::min(ahead, left));
     }
 }
 

@@ -54,7 +54,8 @@ class Playback {
     void BeginUpdate();
     // S_OK and the next frame to show; S_FALSE when none is to be shown in this update's
     // time; MS_S_ENDOFSTREAM once the last frame has had its time; or the failure.
-    HRESULT NextFrame(DecodedFrame& out);
+    // Let the frame go once it is drawn: the reader may be waiting for it.
+    HRESULT NextFrame(TakenFrame& out);
     // Returns when the stream clock reaches `dueMicros`, or at the update's end.
     void WaitUntil(std::int64_t dueMicros);
 
@@ -74,7 +75,6 @@ class Playback {
     bool playing_ = false;  // the soundtrack is a source of the device
     bool clockless_ = false;
     std::uint64_t deadline_ = 0;  // of the current update, on the host's clock
-    FramePtr shown_;              // the frame NextFrame handed out last
 };
 
 }  // namespace platform::amstream

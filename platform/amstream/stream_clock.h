@@ -18,8 +18,6 @@ class StreamClock {
     void Start();
     void Stop();
     bool Running() const { return running_; }
-    // Whether it follows the sound now (rather than the host's clock).
-    bool FollowsAudio() const { return audio_; }
     // Never goes backwards.
     std::int64_t NowMicros();
 

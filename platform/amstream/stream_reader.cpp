@@ -61,6 +61,8 @@ struct StreamReader::State {
     std::unique_ptr<MovieReader> reader;
     MovieFacts facts;
     std::deque<QueuedFrame> queue;  // its end, once there, stays last
+    // The caller holds the picture the decoder keeps to draw the next one over.
+    bool keptHeld = false;
     bool ended = false;
     bool failed = false;  // nothing more can be read
     bool soundStalled = false;
@@ -91,6 +93,10 @@ struct StreamReader::State {
     }
     bool Stuck() const { return busy && Clock::now() - busySince > kStuckAfter; }
 
+    // Whether the thread waits for work and now has some. Between steps it looks for the
+    // next one by itself, so only then is it worth waking.
+    bool IdleWithWork() const { return !busy && Next() != Step::kNone; }
+
     Step Next() const {
         if (!opened) {
             return Step::kOpen;
@@ -98,7 +104,8 @@ struct StreamReader::State {
         if (FAILED(openResult) || failed) {
             return Step::kNone;
         }
-        const bool frameRoom = !ended && queue.size() < kQueuedFrames;
+        const bool overHeldPicture = keptHeld || (!queue.empty() && queue.back().keptByDecoder);
+        const bool frameRoom = !ended && queue.size() < kQueuedFrames && !overHeldPicture;
         // The front frame first, then the sound asked for, then the rest of the queue and
         // the sound beyond.
         if (frameRoom && queue.empty()) {
@@ -147,6 +154,8 @@ QueuedFrame DecodeNext(MovieReader& reader) {
             q.dueMicros = reader.EndMicros();
             return hr;
         }
+        const AVBufferRef* picture = decoded.frame->buf[0];
+        q.keptByDecoder = picture && av_buffer_get_ref_count(picture) > 1;
         q.frame.reset(av_frame_clone(decoded.frame));
         q.dueMicros = decoded.dueMicros;
         return q.frame ? S_OK : E_OUTOFMEMORY;
@@ -359,29 +368,67 @@ const QueuedFrame* StreamReader::WaitFront(std::uint64_t deadline) {
     return &state_->queue.front();
 }
 
-FramePtr StreamReader::TakeFront() {
-    FramePtr frame;
+TakenFrame StreamReader::TakeFront() {
+    TakenFrame taken;
+    bool wake = false;
     {
         std::lock_guard lock(state_->mutex);
-        frame = std::move(state_->queue.front().frame);
+        QueuedFrame& front = state_->queue.front();
+        taken.frame_ = std::move(front.frame);
+        taken.dueMicros_ = front.dueMicros;
+        if (front.keptByDecoder) {
+            state_->keptHeld = true;
+            taken.waiting_ = state_;
+        }
         state_->queue.pop_front();
+        wake = state_->IdleWithWork();
     }
-    state_->changed.notify_all();
-    return frame;
+    if (wake) {
+        state_->changed.notify_all();
+    }
+    return taken;
+}
+
+TakenFrame& TakenFrame::operator=(TakenFrame&& other) noexcept {
+    if (this != &other) {
+        Release();
+        frame_ = std::move(other.frame_);
+        dueMicros_ = other.dueMicros_;
+        waiting_ = std::move(other.waiting_);
+        other.waiting_.reset();
+    }
+    return *this;
+}
+
+void TakenFrame::Release() {
+    // The picture's reference goes first, so the decoder finds it its own again.
+    frame_.reset();
+    if (const std::shared_ptr<StreamReader::State> state = waiting_.lock()) {
+        bool wake = false;
+        {
+            std::lock_guard lock(state->mutex);
+            state->keptHeld = false;
+            wake = state->IdleWithWork();
+        }
+        if (wake) {
+            state->changed.notify_all();
+        }
+    }
+    waiting_.reset();
 }
 
 bool StreamReader::ReadSoundTo(std::int64_t untilMicros, std::uint64_t deadline) {
-    bool raised = false;
+    bool wake = false;
     {
         std::lock_guard lock(state_->mutex);
         const std::int64_t until = std::clamp<std::int64_t>(untilMicros, 0, kMaxSoundMicros);
         if (until > state_->soundWanted) {
             state_->soundWanted = until;
             state_->soundStalled = false;
-            raised = true;
+            wake = state_->IdleWithWork();
         }
     }
-    if (raised) {
+    if (wake) {
         state_->changed.notify_all();
     }
     return WaitFor(deadline, [&] { return state_->SoundThere(); });

@@ -43,7 +43,13 @@ struct QueuedFrame {
     FramePtr frame;
     std::int64_t dueMicros = 0;
     HRESULT result = S_OK;
+    // The decoder keeps this picture and draws the next one over it (the old codecs that
+    // update only what changed): decoding again while it is still held would make the
+    // decoder copy the whole picture first.
+    bool keptByDecoder = false;
 };
+
+class TakenFrame;
 
 class StreamReader {
   public:
@@ -65,7 +71,7 @@ class StreamReader {
     // The queue's front, null when it is not there in time. The end stays at the front.
     const QueuedFrame* WaitFront(std::uint64_t deadline);
     // Takes the front frame out of the queue, which makes room for the next.
-    FramePtr TakeFront();
+    TakenFrame TakeFront();
 
     // Asks for the soundtrack to reach `untilMicros` of stream time, and waits until it
     // does or no more sound can come for now; false when that is not so in time.
@@ -89,6 +95,27 @@ class StreamReader {
     std::shared_ptr<State> state_;
     std::thread thread_;
     MovieFacts facts_;
+};
+
+// A frame taken from the reader's queue. The reader does not decode over a picture its
+// decoder keeps while that picture is held, so let it go as soon as it is drawn.
+class TakenFrame {
+  public:
+    TakenFrame() = default;
+    ~TakenFrame() { Release(); }
+    TakenFrame(TakenFrame&& other) noexcept { *this = std::move(other); }
+    TakenFrame& operator=(TakenFrame&& other) noexcept;
+
+    const AVFrame* Frame() const { return frame_.get(); }
+    std::int64_t DueMicros() const { return dueMicros_; }
+    void Release();
+
+  private:
+    friend class StreamReader;
+    FramePtr frame_;
+    std::int64_t dueMicros_ = 0;
+    // Set while the reader holds off decoding until this picture is let go.
+    std::weak_ptr<StreamReader::State> waiting_;
 };
 
 }  // namespace platform::amstream

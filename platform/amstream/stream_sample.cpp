@@ -77,15 +77,17 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
         return MS_E_NOTRUNNING;
     }
     playback.BeginUpdate();
-    DecodedFrame next;
+    TakenFrame next;
     HRESULT hr = playback.NextFrame(next);
     if (hr == S_OK) {
-        if (FAILED(hr = Draw(*next.frame))) {
+        hr = Draw(*next.Frame());
+        next.Release();
+        if (FAILED(hr)) {
             return hr;
         }
-        startMicros_ = next.dueMicros;
-        endMicros_ = SaturatingAdd(next.dueMicros, playback.Movie().frameMicros);
-        playback.WaitUntil(next.dueMicros);
+        startMicros_ = next.DueMicros();
+        endMicros_ = SaturatingAdd(next.DueMicros(), playback.Movie().frameMicros);
+        playback.WaitUntil(next.DueMicros());
     } else if (hr != S_FALSE) {
         return hr;
     }

@@ -97,13 +97,15 @@ __attribute__((target("ssse3"))) void FilterSsse3(const std::uint8_t* src, std::
     }
 }
 
-// Two groups at a time, one in each 128-bit lane; returns the groups done.
+// Two groups at a time, one in each 128-bit lane, from group `first` on; returns where it
+// stopped.
 __attribute__((target("avx2"))) std::size_t FilterAvx2(const std::uint8_t* src, std::uint8_t* out,
                                                        const int* base, const void* shuffle0,
                                                        const void* shuffle1, const void* weight0,
-                                                       const void* weight1, std::size_t groups) {
+                                                       const void* weight1, std::size_t first,
+                                                       std::size_t groups) {
     const __m256i flip = _mm256_set1_epi8(static_cast<char>(kSignFlip));
-    std::size_t g = 0;
+    std::size_t g = first;
     for (; g + 2 <= groups; g += 2) {
         const std::size_t at = g * 16;
         const __m256i v = _mm256_xor_si256(
@@ -121,6 +123,39 @@ __attribute__((target("avx2"))) std::size_t FilterAvx2(const std::uint8_t* src, 
         const __m256i whi = _mm256_loadu_si256(As<__m256i>(As<std::uint8_t>(weight1) + at));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
                             _mm256_packs_epi16(Weigh256(wlo, lo), Weigh256(whi, hi)));
+    }
+    return g;
+}
+
+// Four groups at a time, one in each 128-bit lane, from group `first` on; returns where it
+// stopped.
+__attribute__((target("avx512bw"))) std::size_t FilterAvx512(
+    const std::uint8_t* src, std::uint8_t* out, const int* base, const void* shuffle0,
+    const void* shuffle1, const void* weight0, const void* weight1, std::size_t first,
+    std::size_t groups) {
+    const __m512i flip = _mm512_set1_epi8(static_cast<char>(kSignFlip));
+    const __m512i rounding = _mm512_set1_epi16(kRoundingFactor);
+    std::size_t g = first;
+    for (; g + 4 <= groups; g += 4) {
+        const std::size_t at = g * 16;
+        const __m512i pixels = _mm512_inserti32x4(
+            _mm512_inserti32x4(
+                _mm512_inserti32x4(
+                    _mm512_castsi128_si512(
+                        _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g]} * 4))),
+                    _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g + 1]} * 4)), 1),
+                _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g + 2]} * 4)), 2),
+            _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g + 3]} * 4)), 3);
+        const __m512i v = _mm512_xor_si512(pixels, flip);
+        const __m512i lo =
+            _mm512_shuffle_epi8(v, _mm512_loadu_si512(As<std::uint8_t>(shuffle0) + at));
+        const __m512i hi =
+            _mm512_shuffle_epi8(v, _mm512_loadu_si512(As<std::uint8_t>(shuffle1) + at));
+        const __m512i wlo = _mm512_mulhrs_epi16(
+            _mm512_maddubs_epi16(_mm512_loadu_si512(As<std::uint8_t>(weight0) + at), lo), rounding);
+        const __m512i whi = _mm512_mulhrs_epi16(
+            _mm512_maddubs_epi16(_mm512_loadu_si512(As<std::uint8_t>(weight1) + at), hi), rounding);
+        _mm512_storeu_si512(out + at, _mm512_packs_epi16(wlo, whi));
     }
     return g;
 }
@@ -332,9 +367,13 @@ void PictureScaler::FilterRow(const std::uint8_t* src, std::uint8_t* out, Path p
     const std::size_t groups = base_.size();
     std::size_t g = 0;
 #if KEL_PICTURE_SCALE_X86
+    if (path == Path::kAvx512) {
+        g = FilterAvx512(src, out, base_.data(), shuffle_[0].data(), shuffle_[1].data(),
+                         weight_[0].data(), weight_[1].data(), g, groups);
+    }
     if (path == Path::kAvx2 || path == Path::kAvx512) {
         g = FilterAvx2(src, out, base_.data(), shuffle_[0].data(), shuffle_[1].data(),
-                       weight_[0].data(), weight_[1].data(), groups);
+                       weight_[0].data(), weight_[1].data(), g, groups);
     }
     if (path != Path::kPortable) {
         FilterSsse3(src, out, base_.data(), shuffle_[0].data(), shuffle_[1].data(),

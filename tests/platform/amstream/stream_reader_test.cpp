@@ -48,8 +48,8 @@ TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
         ASSERT_NE(front->frame, nullptr) << "frame " << n;
         EXPECT_EQ(front->dueMicros, n * 100'000);
         EXPECT_EQ(NumberOf(*front->frame), n);
-        const platform::amstream::FramePtr taken = reader->TakeFront();
-        EXPECT_EQ(NumberOf(*taken), n) << "the frame taken is the front's";
+        const platform::amstream::TakenFrame taken = reader->TakeFront();
+        EXPECT_EQ(NumberOf(*taken.Frame()), n) << "the frame taken is the front's";
     }
     for (int again = 0; again < 2; ++again) {
         const QueuedFrame* end = reader->WaitFront(Deadline());
@@ -58,6 +58,38 @@ TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
         EXPECT_EQ(end->result, MS_S_ENDOFSTREAM);
         EXPECT_EQ(end->dueMicros, 700'000);
     }
+}
+
+// Cinepak keeps its picture and draws only what changes over it: while the caller holds
+// that picture the reader decodes nothing, and once it is let go the decoder draws the next
+// frame into the same memory instead of copying it first.
+TEST_F(ReaderTest, APictureTheDecoderKeepsIsNotDecodedOverWhileHeld) {
+    movie::MovieOptions options;
+    options.videoCodec = "cinepak";
+    options.width = 64;
+    options.height = 48;
+    options.frameRate = "10";
+    options.frames = 4;
+    std::unique_ptr<StreamReader> reader;
+    ASSERT_EQ(StreamReader::Start(Make("movie.avi", options), std::nullopt, 0, reader), S_OK);
+    ASSERT_EQ(reader->WaitOpened(Deadline()), S_OK);
+    ASSERT_NE(reader->WaitFront(Deadline()), nullptr);
+    platform::amstream::TakenFrame held = reader->TakeFront();
+    ASSERT_NE(held.Frame(), nullptr);
+    EXPECT_EQ(reader->WaitFront(Deadline()), nullptr) << "decoded while the picture was held";
+    const std::uint8_t* picture = held.Frame()->data[0];
+    held.Release();
+    for (int n = 1; n < options.frames; ++n) {
+        const QueuedFrame* front = reader->WaitFront(Deadline());
+        ASSERT_NE(front, nullptr) << "frame " << n;
+        ASSERT_NE(front->frame, nullptr) << "frame " << n;
+        EXPECT_EQ(front->dueMicros, n * 100'000);
+        EXPECT_EQ(front->frame->data[0], picture) << "the decoder copied its picture";
+        reader->TakeFront().Release();
+    }
+    const QueuedFrame* end = reader->WaitFront(Deadline());
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->result, MS_S_ENDOFSTREAM);
 }
 
 TEST_F(ReaderTest, TheSoundIsReadAsFarAsAskedOrToItsEnd) {

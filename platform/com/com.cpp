@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "com/guard.h"
+#include "com/server_module.h"
+#include "host/host.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
@@ -31,6 +33,19 @@ Registry& TheRegistry() {
 }
 
 thread_local int t_initDepth = 0;
+
+constexpr std::uint64_t kMissingClassPauseMicros = 100'000;
+
+Factory FactoryOf(REFCLSID clsid) {
+    auto& s = TheRegistry();
+    std::lock_guard lock(s.mutex);
+    for (const auto& [id, f] : s.classes) {
+        if (id == clsid) {
+            return f;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -114,17 +129,16 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
     if ((context & CLSCTX_INPROC_SERVER) == 0) {
         return REGDB_E_CLASSNOTREG;
     }
-    platform::com::Factory factory = nullptr;
-    {
-        auto& s = platform::com::TheRegistry();
-        std::lock_guard lock(s.mutex);
-        for (const auto& [id, f] : s.classes) {
-            if (id == clsid) {
-                factory = f;
-            }
-        }
+    platform::com::Factory factory = platform::com::FactoryOf(clsid);
+    if (!factory && platform::com::WaitForServerModules()) {
+        factory = platform::com::FactoryOf(clsid);
     }
     if (!factory) {
+        // A program that asks again at once for a class its module failed to bring would
+        // otherwise spin.
+        if (platform::com::AServerModuleFailed()) {
+            platform::host::Current().SleepMicros(platform::com::kMissingClassPauseMicros);
+        }
         return REGDB_E_CLASSNOTREG;
     }
     return platform::com::Guarded([&] { return factory(outer, riid, out); });

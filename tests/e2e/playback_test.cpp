@@ -1,6 +1,7 @@
 // The movie on the screen: where the picture goes, what it shows, and how it moves on.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -66,7 +67,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"tall_800x1000", {800, 1000, {0, 200, 800, 600}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class Playback : public DemoTest {};
+class Playback : public DemoTest {
+  protected:
+    // The player's window stays black for a while and a click then ends it.
+    void StaysBlackUntilAClick(Process& demo) {
+        const auto allBlack = [&] {
+            const Shot shot = X().Screenshot();
+            return !shot.pixels.empty() && std::all_of(shot.pixels.begin(), shot.pixels.end(),
+                                                       [](std::uint32_t p) { return p == 0; });
+        };
+        ASSERT_TRUE(WaitUntil([&] { return MainWindow().has_value() && allBlack(); }, kStartLimit))
+            << "the player's black screen did not appear";
+        const auto since = Clock::now();
+        while (Clock::now() - since < 1500ms) {
+            ASSERT_TRUE(allBlack()) << "something other than black on the screen";
+            ASSERT_TRUE(demo.Running());
+        }
+        ClickAt(X().Width() / 2, X().Height() / 2);
+        EXPECT_EQ(demo.WaitExit(10s), std::optional<int>(0)) << demo.Status();
+    }
+};
 
 // A one-second movie watched for several of its runs. What the player guarantees however
 // busy the machine is: every look at the screen finds a whole frame (no blank or torn
@@ -137,21 +157,21 @@ TEST_F(Playback, PlaysTheMovieInOrderAgainAndAgain) {
 // Without the movie the player still takes the screen, shows nothing but black and keeps
 // trying; a click still ends it.
 TEST_F(Playback, WithoutTheMovieTheScreenStaysBlackUntilAClick) {
-    Process& demo = StartDemo();
-    const auto allBlack = [&] {
-        const Shot shot = X().Screenshot();
-        return !shot.pixels.empty() && std::all_of(shot.pixels.begin(), shot.pixels.end(),
-                                                   [](std::uint32_t p) { return p == 0; });
-    };
-    ASSERT_TRUE(WaitUntil([&] { return MainWindow().has_value() && allBlack(); }, kStartLimit))
-        << "the player's black screen did not appear";
-    const auto since = Clock::now();
-    while (Clock::now() - since < 1500ms) {
-        ASSERT_TRUE(allBlack()) << "something other than black on the screen";
-        ASSERT_TRUE(demo.Running());
-    }
-    ClickAt(X().Width() / 2, X().Height() / 2);
-    EXPECT_EQ(demo.WaitExit(10s), std::optional<int>(0)) << demo.Status();
+    StaysBlackUntilAClick(StartDemo());
+}
+
+// A copy of the player without its streaming module beside it: the movie cannot play, the
+// player says why once and otherwise behaves as without a movie.
+TEST_F(Playback, WithoutItsStreamingModuleThePlayerSaysSoAndStaysBlackUntilAClick) {
+    MakeMovie();
+    const std::string copy = WorkDir() + "/kel_demo";
+    std::filesystem::copy_file(KEL_DEMO_PROGRAM, copy);
+    Process& demo = StartDemo({}, copy);
+    StaysBlackUntilAClick(demo);
+    const std::string said = demo.Output();
+    const auto first = said.find("cannot load a server module");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot load a server module", first + 1), std::string::npos) << said;
 }
 
 }  // namespace

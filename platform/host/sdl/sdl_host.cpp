@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "host/posix/instance_lock.h"
 #include "host/sdl/display_failure.h"
@@ -91,6 +92,9 @@ bool SdlHost::VideoReady() {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         } else {
             video_ = VideoState::kReady;
+            if (displayReady_) {
+                std::exchange(displayReady_, nullptr)();
+            }
         }
         if (video_ != VideoState::kReady) {
             video_ = VideoState::kFailed;

@@ -5,6 +5,7 @@
 // audio on the first Audio() call. (Which thread makes which call: host/host.h.)
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -54,6 +55,10 @@ class SdlHost final : public Host {
     // have drained, which nobody hears once the program is done.
     void LeaveAudioToProcessEnd() { leaveAudio_ = true; }
 
+    // Runs `hook` once, on the thread that starts video, as soon as the window system is
+    // there: work the program wants done beside its start but not before SDL's own.
+    void WhenDisplayReady(std::function<void()> hook) { displayReady_ = std::move(hook); }
+
   private:
     // Starts video and events once; false when there is no window system.
     bool VideoReady();
@@ -61,6 +66,7 @@ class SdlHost final : public Host {
     enum class VideoState { kNotTried, kReady, kFailed };
     VideoState video_ = VideoState::kNotTried;
     bool eventsOnly_ = false;
+    std::function<void()> displayReady_;
     DisplayCapabilities display_;
     std::unique_ptr<sdl::Screen> screen_;
     std::unique_ptr<sdl::EventQueue> events_;

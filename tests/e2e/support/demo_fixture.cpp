@@ -98,10 +98,10 @@ std::string DemoTest::AudioFile(int start) const {
     return work_ + "/audio-" + std::to_string(start) + ".raw";
 }
 
-Process& DemoTest::StartDemo(const EnvVars& env) {
+Process& DemoTest::StartDemo(const EnvVars& env, const std::string& program) {
     const int n = static_cast<int>(demos_.size());
     Launch launch;
-    launch.argv = {KEL_DEMO_PROGRAM};
+    launch.argv = {program};
     launch.dir = work_;
     launch.output = work_ + "/demo-" + std::to_string(n) + ".log";
     launch.env = {{"DISPLAY", x_->DisplayName()},

@@ -51,10 +51,10 @@ class DemoTest : public ::testing::Test {
 
     // Writes the working folder's kel_demo.avi.
     void MakeMovie(const kel::movie::MovieOptions& options = SmallMovie());
-    // Starts the player in the working folder. `env` comes on top of what every start
-    // gets (the display, the runtime folder, disk audio into AudioFile(n) for the n-th
-    // start, counted from 0).
-    Process& StartDemo(const EnvVars& env = {});
+    // Starts the player (`program`: another copy of it) in the working folder. `env` comes
+    // on top of what every start gets (the display, the runtime folder, disk audio into
+    // AudioFile(n) for the n-th start, counted from 0).
+    Process& StartDemo(const EnvVars& env = {}, const std::string& program = KEL_DEMO_PROGRAM);
     std::string AudioFile(int start) const;
     // Runs a helper or xdotool on this screen: its exit code (-1: did not end in time).
     int Tool(const std::vector<std::string>& argv, std::string* out = nullptr);

@@ -18,6 +18,8 @@ tools=$build/bench/players
 work=$(mktemp -d)
 cleanup() {
   perf probe -q -d 'probe_kel_demo:*' 2>/dev/null || true
+perf probe -q -d 'probe_libkel_amstream:*' 2>/dev/null || true
+  perf probe -q -d 'probe_libkel_amstream:*' 2>/dev/null || true
   perf probe -q -d 'probe_libSDL2:*' 2>/dev/null || true
   rm -rf "$work"
 }
@@ -34,9 +36,6 @@ probes=(
   screen_create=_ZN8platform4host3sdl6Screen6CreateEv
   sound_open=_ZN14CSoundChannels4OpenEP6HWND__iP12IDirectSound
   play_movie=_ZN10CDemoFrame9PlayMovieEv
-  open_file=_ZN8platform8amstream16MultiMediaStream8OpenFileEPKDsj
-  set_state=_ZN8platform8amstream16MultiMediaStream8SetStateE12STREAM_STATE
-  update=_ZN8platform8amstream12StreamSample6UpdateEjPvPFvmEm
   pump=_ZN10CDemoFrame19PumpPendingMessagesEv
   present=_ZN8platform4host7SdlHost7PresentEPKjiii
   button_up=_ZN10CDemoFrame11OnLButtonUpEj6CPoint
@@ -51,6 +50,15 @@ for p in "${probes[@]}"; do
   sym=${p#*=}
   perf probe -q --no-demangle -x "$demo" -a "${name}=${sym}"
   perf probe -q --no-demangle -x "$demo" -a "${name}_ret=${sym}%return"
+done
+
+# The streaming service's, in the module the player loads (the build tree's own).
+module=$(find "$build" -name libkel_amstream.so -print -quit)
+for p in open_file=_ZN8platform8amstream16MultiMediaStream8OpenFileEPKDsj \
+  set_state=_ZN8platform8amstream16MultiMediaStream8SetStateE12STREAM_STATE \
+  update=_ZN8platform8amstream12StreamSample6UpdateEjPvPFvmEm; do
+  perf probe -q --no-demangle -x "$module" -a "${p%%=*}=${p#*=}"
+  perf probe -q --no-demangle -x "$module" -a "${p%%=*}_ret=${p#*=}%return"
 done
 
 # SDL's own entry points, as the program calls them.
@@ -68,7 +76,7 @@ ln -s "$movie" "$work/run/kel_demo.avi"
   "$tools/player_run" --sampler "$tools/screen_sampler" --movie "$size" --fit 640x480 \
   --frames "$frames" --fps "$fps" --seconds "$seconds" --log "$work/run/trace" --quit button \
   --dir "$work/run" -- \
-  perf record -q -k CLOCK_MONOTONIC -o "$work/perf.data" -e 'probe_kel_demo:*' -e 'probe_libSDL2:*' \
+  perf record -q -k CLOCK_MONOTONIC -o "$work/perf.data" -e 'probe_kel_demo:*' -e 'probe_libkel_amstream:*' -e 'probe_libSDL2:*' \
   -e sched:sched_process_exec -e sched:sched_process_exit -- "$demo" \
   >"$work/result.txt"
 cat "$work/result.txt"
@@ -76,7 +84,7 @@ cat "$work/result.txt"
 # One timeline in milliseconds from the exec: probes, and the sampler's first sighting of
 # each frame (lines marked "screen").
 perf script -i "$work/perf.data" -F time,event 2>/dev/null |
-  awk '{ t = $1; sub(":", "", t); e = $2; sub("probe_kel_demo:", "", e); sub("probe_libSDL2:", "", e); sub(":$", "", e);
+  awk '{ t = $1; sub(":", "", t); e = $2; sub("probe_kel_demo:", "", e); sub("probe_libkel_amstream:", "", e); sub("probe_libSDL2:", "", e); sub(":$", "", e);
          sub("sched:sched_process_", "", e); printf "%.3f %s\n", t * 1000, e }' >"$work/probes.txt"
 awk '$1 !~ /^#/ { printf "%.3f screen %s\n", $1 / 1000, $2 }' "$work/run/trace.frames" \
   >"$work/screen.txt"

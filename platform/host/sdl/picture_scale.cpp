@@ -127,35 +127,59 @@ __attribute__((target("avx2"))) std::size_t FilterAvx2(const std::uint8_t* src, 
     return g;
 }
 
-// Four groups at a time, one in each 128-bit lane, from group `first` on; returns where it
-// stopped.
+// Four groups, one in each 128-bit lane, from the 16 source bytes at each group's base.
+__attribute__((target("avx512bw"))) __m512i Group512(const std::uint8_t* src, const int* base,
+                                                     __m512i shuffle0, __m512i shuffle1,
+                                                     __m512i weight0, __m512i weight1) {
+    const __m512i pixels = _mm512_inserti32x4(
+        _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_castsi128_si512(
+                                   _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[0]} * 4))),
+                               _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[1]} * 4)), 1),
+            _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[2]} * 4)), 2),
+        _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[3]} * 4)), 3);
+    const __m512i v = _mm512_xor_si512(pixels, _mm512_set1_epi8(static_cast<char>(kSignFlip)));
+    const __m512i rounding = _mm512_set1_epi16(kRoundingFactor);
+    const __m512i lo = _mm512_mulhrs_epi16(
+        _mm512_maddubs_epi16(weight0, _mm512_shuffle_epi8(v, shuffle0)), rounding);
+    const __m512i hi = _mm512_mulhrs_epi16(
+        _mm512_maddubs_epi16(weight1, _mm512_shuffle_epi8(v, shuffle1)), rounding);
+    return _mm512_packs_epi16(lo, hi);
+}
+
+__attribute__((target("avx512bw"))) __m512i Table512(const void* table, std::size_t at) {
+    return _mm512_loadu_si512(As<std::uint8_t>(table) + at);
+}
+
+// Four groups at a time from group `first` on; returns where it stopped.
 __attribute__((target("avx512bw"))) std::size_t FilterAvx512(
     const std::uint8_t* src, std::uint8_t* out, const int* base, const void* shuffle0,
     const void* shuffle1, const void* weight0, const void* weight1, std::size_t first,
     std::size_t groups) {
-    const __m512i flip = _mm512_set1_epi8(static_cast<char>(kSignFlip));
-    const __m512i rounding = _mm512_set1_epi16(kRoundingFactor);
     std::size_t g = first;
     for (; g + 4 <= groups; g += 4) {
         const std::size_t at = g * 16;
-        const __m512i pixels = _mm512_inserti32x4(
-            _mm512_inserti32x4(
-                _mm512_inserti32x4(
-                    _mm512_castsi128_si512(
-                        _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g]} * 4))),
-                    _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g + 1]} * 4)), 1),
-                _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g + 2]} * 4)), 2),
-            _mm_loadu_si128(As<__m128i>(src + std::ptrdiff_t{base[g + 3]} * 4)), 3);
-        const __m512i v = _mm512_xor_si512(pixels, flip);
-        const __m512i lo =
-            _mm512_shuffle_epi8(v, _mm512_loadu_si512(As<std::uint8_t>(shuffle0) + at));
-        const __m512i hi =
-            _mm512_shuffle_epi8(v, _mm512_loadu_si512(As<std::uint8_t>(shuffle1) + at));
-        const __m512i wlo = _mm512_mulhrs_epi16(
-            _mm512_maddubs_epi16(_mm512_loadu_si512(As<std::uint8_t>(weight0) + at), lo), rounding);
-        const __m512i whi = _mm512_mulhrs_epi16(
-            _mm512_maddubs_epi16(_mm512_loadu_si512(As<std::uint8_t>(weight1) + at), hi), rounding);
-        _mm512_storeu_si512(out + at, _mm512_packs_epi16(wlo, whi));
+        _mm512_storeu_si512(out + at,
+                            Group512(src, base + g, Table512(shuffle0, at), Table512(shuffle1, at),
+                                     Table512(weight0, at), Table512(weight1, at)));
+    }
+    return g;
+}
+
+// The same for groups `first` to `groups` of a row whose tables repeat every four groups
+// there (enlarging by 8 / 5, say): the tables stay in registers.
+__attribute__((target("avx512bw"))) std::size_t FilterRepeatingAvx512(
+    const std::uint8_t* src, std::uint8_t* out, const int* base, const void* shuffle0,
+    const void* shuffle1, const void* weight0, const void* weight1, std::size_t first,
+    std::size_t groups) {
+    const std::size_t at = first * 16;
+    const __m512i s0 = Table512(shuffle0, at);
+    const __m512i s1 = Table512(shuffle1, at);
+    const __m512i w0 = Table512(weight0, at);
+    const __m512i w1 = Table512(weight1, at);
+    std::size_t g = first;
+    for (; g + 4 <= groups; g += 4) {
+        _mm512_storeu_si512(out + g * 16, Group512(src, base + g, s0, s1, w0, w1));
     }
     return g;
 }
@@ -361,6 +385,19 @@ void PictureScaler::Plan(int srcWidth, int srcHeight, int dstWidth, int dstHeigh
     for (auto& row : filtered_) {
         row.resize(groups * 16);
     }
+    const auto same = [](const Block& a, const Block& b) {
+        return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+    };
+    // The row's first pixels clamp to its edge, so the repeats are looked for after them.
+    std::size_t g = kRepeatFrom + 4;
+    while (g < groups && same(shuffle_[0][g], shuffle_[0][g - 4]) &&
+           same(shuffle_[1][g], shuffle_[1][g - 4]) && same(weight_[0][g], weight_[0][g - 4]) &&
+           same(weight_[1][g], weight_[1][g - 4])) {
+        ++g;
+    }
+    repeatTo_ = groups < kRepeatFrom + 4
+                    ? kRepeatFrom
+                    : kRepeatFrom + (std::min(g, groups) - kRepeatFrom) / 4 * 4;
 }
 
 void PictureScaler::FilterRow(const std::uint8_t* src, std::uint8_t* out, Path path) const {
@@ -368,6 +405,14 @@ void PictureScaler::FilterRow(const std::uint8_t* src, std::uint8_t* out, Path p
     std::size_t g = 0;
 #if KEL_PICTURE_SCALE_X86
     if (path == Path::kAvx512) {
+        const std::size_t head = std::min(kRepeatFrom, groups);
+        g = FilterAvx512(src, out, base_.data(), shuffle_[0].data(), shuffle_[1].data(),
+                         weight_[0].data(), weight_[1].data(), 0, head);
+        if (g == head) {
+            g = FilterRepeatingAvx512(src, out, base_.data(), shuffle_[0].data(),
+                                      shuffle_[1].data(), weight_[0].data(), weight_[1].data(), g,
+                                      repeatTo_);
+        }
         g = FilterAvx512(src, out, base_.data(), shuffle_[0].data(), shuffle_[1].data(),
                          weight_[0].data(), weight_[1].data(), g, groups);
     }

@@ -56,6 +56,9 @@ class PictureScaler {
     std::vector<int> base_;
     std::vector<Block> shuffle_[2];
     std::vector<Block> weight_[2];
+    // Groups kRepeatFrom to repeatTo_ repeat the tables of their first four.
+    static constexpr std::size_t kRepeatFrom = 4;
+    std::size_t repeatTo_ = kRepeatFrom;
     std::vector<Tap> rows_;
     // Two source rows filtered horizontally, and which source rows they hold.
     std::vector<std::uint8_t> filtered_[2];

@@ -87,12 +87,14 @@ std::string Name(Path p) {
     return "?";
 }
 
-// The desktops' letterboxes, odd sizes whose last group of four is short, the smallest
+// The desktops' letterboxes, odd sizes whose last group of four is short, short rows that
+// enlarge by 8 / 5 as 1024 x 768 does (tables that repeat), the smallest
 // picture taken, and the least enlargement taken. One scaler per path goes through all of
 // them, so that tables left from other sizes would show.
 const Sizes kSizes[] = {
     {640, 480, 1024, 768}, {640, 480, 1440, 1080}, {640, 480, 2880, 2160}, {7, 5, 13, 9},
     {10, 3, 17, 7},        {4, 1, 6, 1},           {640, 480, 960, 720},   {640, 480, 1024, 768},
+    {20, 4, 32, 7},        {40, 2, 64, 3},
 };
 
 TEST(PictureScale, EveryPathMatchesTheBilinearFilterAndThePortablePathExactly) {

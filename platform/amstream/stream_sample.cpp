@@ -103,10 +103,12 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
 HRESULT StreamSample::Draw(const AVFrame& frame) {
     DDSURFACEDESC d{};
     d.dwSize = sizeof d;
-    constexpr DWORD kLock = DDLOCK_WAIT | DDLOCK_WRITEONLY;
-    HRESULT hr = surface_->Lock(nullptr, &d, kLock, nullptr);
+    // A frame that fills the whole surface overwrites all it held.
+    const DWORD lock =
+        DDLOCK_WAIT | DDLOCK_WRITEONLY | (FillsSurface() ? DDLOCK_DISCARDCONTENTS : 0);
+    HRESULT hr = surface_->Lock(nullptr, &d, lock, nullptr);
     if (hr == DDERR_SURFACELOST && SUCCEEDED(surface_->Restore())) {
-        hr = surface_->Lock(nullptr, &d, kLock, nullptr);
+        hr = surface_->Lock(nullptr, &d, lock, nullptr);
     }
     if (hr == DDERR_SURFACELOST) {
         return S_OK;  // the display is away: the frame goes unseen, its time still passes
@@ -121,6 +123,14 @@ HRESULT StreamSample::Draw(const AVFrame& frame) {
                                     rect_.bottom - rect_.top, format_);
     surface_->Unlock(d.lpSurface);
     return drawn ? S_OK : E_FAIL;
+}
+
+bool StreamSample::FillsSurface() const {
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    return SUCCEEDED(surface_->GetSurfaceDesc(&d)) && rect_.left == 0 && rect_.top == 0 &&
+           static_cast<DWORD>(rect_.right) == d.dwWidth &&
+           static_cast<DWORD>(rect_.bottom) == d.dwHeight;
 }
 
 HRESULT StreamSample::CompletionStatus(DWORD, DWORD) {

@@ -35,6 +35,8 @@ class StreamSample final : public IDirectDrawStreamSample, public com::RefCounte
   private:
     HRESULT UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction);
     HRESULT Draw(const AVFrame& frame);
+    // Whether the sample's rectangle is the whole of its surface.
+    bool FillsSurface() const;
 
     VideoStream* stream_;
     IDirectDrawSurface* surface_;

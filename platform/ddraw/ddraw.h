@@ -328,6 +328,8 @@ constexpr DWORD DDLOCK_EVENT = 0x00000002;
 constexpr DWORD DDLOCK_READONLY = 0x00000010;
 constexpr DWORD DDLOCK_WRITEONLY = 0x00000020;
 constexpr DWORD DDLOCK_NOSYSLOCK = 0x00000800;
+// The caller overwrites all it locks: what the surface held may be given up.
+constexpr DWORD DDLOCK_DISCARDCONTENTS = 0x00002000;
 
 // Colour keys.
 constexpr DWORD DDCKEY_COLORSPACE = 0x00000001;

@@ -189,7 +189,7 @@ HRESULT Surface::GetCaps(LPDDSCAPS caps) {
     return DD_OK;
 }
 
-HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC description, DWORD, HANDLE) {
+HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC description, DWORD flags, HANDLE) {
     if (auto code = fault::Take("Lock")) {
         return *code;
     }
@@ -202,12 +202,16 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC description, DWORD, HANDLE) {
     if (Busy()) {
         return DDERR_SURFACEBUSY;
     }
-    std::uint8_t* first = memory_.data();
+    if (rect != nullptr &&
+        (rect->left < 0 || rect->top < 0 || rect->right > width_ || rect->bottom > height_ ||
+         rect->left >= rect->right || rect->top >= rect->bottom)) {
+        return DDERR_INVALIDRECT;
+    }
+    // Contents may be given up only where the whole surface is locked.
+    const bool whole = rect == nullptr || (rect->left == 0 && rect->top == 0 &&
+                                           rect->right == width_ && rect->bottom == height_);
+    std::uint8_t* first = memory_.Write(!(whole && (flags & DDLOCK_DISCARDCONTENTS) != 0));
     if (rect != nullptr) {
-        if (rect->left < 0 || rect->top < 0 || rect->right > width_ || rect->bottom > height_ ||
-            rect->left >= rect->right || rect->top >= rect->bottom) {
-            return DDERR_INVALIDRECT;
-        }
         first += static_cast<std::ptrdiff_t>(rect->top) * pitch_ +
                  static_cast<std::ptrdiff_t>(rect->left) * format_.BytesPerPixel();
     }
@@ -244,7 +248,7 @@ HRESULT Surface::GetDC(HDC* dc) {
         return DDERR_SURFACEBUSY;
     }
     win32::PixelTarget target;
-    target.pixels = memory_.data();
+    target.pixels = memory_.Write();
     target.width = width_;
     target.height = height_;
     target.pitch = pitch_;
@@ -400,9 +404,15 @@ const RGBQUAD* Surface::PaletteColors() const {
     return p != nullptr ? p->Colors() : SystemPaletteColors().data();
 }
 
+View Surface::AsTarget() {
+    memory_.Write();
+    return AsView();
+}
+
 View Surface::AsView() {
     View v;
-    v.pixels = memory_.data();
+    // Only a target view is written through.
+    v.pixels = const_cast<std::uint8_t*>(memory_.Read());
     v.width = width_;
     v.height = height_;
     v.pitch = pitch_;

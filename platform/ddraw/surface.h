@@ -67,11 +67,15 @@ class Surface final : public IDirectDrawSurface,
 
     // Makes `back` this surface's back buffer (taking over the caller's reference).
     void AttachBackBuffer(Surface* back);
-    // The surface as a blit sees it; 8-bit views carry the colours of their indexes.
+    // The surface as a blit sees it; 8-bit views carry the colours of their indexes. A view
+    // for reading, and one to write into (bytes shared with another surface are copied).
     View AsView();
+    View AsTarget();
 
   private:
     HRESULT BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
+    // Whether a plain copy of all of `source` onto all of this surface can share its bytes.
+    bool CanShare(const Surface& source, const Rect& to, const Rect& from) const;
     HRESULT BltFastImpl(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD trans);
     HRESULT FlipImpl(Surface* target);
     // The attached surface with the given capabilities, with a reference added.

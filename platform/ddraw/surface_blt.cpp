@@ -81,7 +81,7 @@ HRESULT Surface::BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DW
     const Rect clip = Intersect(to, width_, height_);
 
     if (flags & DDBLT_COLORFILL) {
-        Fill(AsView(), clip, fx->dwFillColor & format_.ValueMask());
+        Fill(AsTarget(), clip, fx->dwFillColor & format_.ValueMask());
         PresentIfVisible();
         return DD_OK;
     }
@@ -109,9 +109,24 @@ HRESULT Surface::BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DW
         }
         key = KeyFrom(source->srcKey_, source->format_);
     }
-    Transfer(AsView(), to, clip, source->AsView(), from, key);
+    if (!key.enabled && CanShare(*source, to, from)) {
+        memory_.Share(source->memory_);
+    } else {
+        const View target = AsTarget();
+        Transfer(target, to, clip, source->AsView(), from, key);
+    }
     PresentIfVisible();
     return DD_OK;
+}
+
+bool Surface::CanShare(const Surface& source, const Rect& to, const Rect& from) const {
+    const auto whole = [&](const Rect& r) {
+        return r.left == 0 && r.top == 0 && r.right == width_ && r.bottom == height_;
+    };
+    // Indexes are not shared: the two surfaces' palettes may differ.
+    return &source != this && source.width_ == width_ && source.height_ == height_ &&
+           source.pitch_ == pitch_ && source.format_ == format_ &&
+           format_.kind != PixelKind::kIndexed8 && whole(to) && whole(from);
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPRECT sourceRect,
@@ -157,7 +172,8 @@ HRESULT Surface::BltFastImpl(DWORD x, DWORD y, Surface* source, LPRECT sourceRec
         }
         key = KeyFrom(source->srcKey_, source->format_);
     }
-    Transfer(AsView(), to, to, source->AsView(), from, key);
+    const View target = AsTarget();
+    Transfer(target, to, to, source->AsView(), from, key);
     PresentIfVisible();
     return DD_OK;
 }

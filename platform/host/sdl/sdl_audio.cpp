@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kChannels = 2;
-constexpr int kBufferFrames = 1024;  // about 21 ms a callback
+// About 43 ms a callback, as movie players take: half the wake-ups of 1024, and the clock
+// makes up for the latency.
+constexpr int kBufferFrames = 2048;
 
 }  // namespace
 

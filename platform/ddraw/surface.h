@@ -76,6 +76,10 @@ class Surface final : public IDirectDrawSurface,
     HRESULT BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DWORD flags, LPDDBLTFX fx);
     // Whether a plain copy of all of `source` onto all of this surface can share its bytes.
     bool CanShare(const Surface& source, const Rect& to, const Rect& from) const;
+    // Whether this blit repeats the last one into this surface with neither side written
+    // since: it would bring the same bytes again.
+    bool Repeats(const Surface& source, const Rect& to, const Rect& from,
+                 const SourceKey& key) const;
     HRESULT BltFastImpl(DWORD x, DWORD y, Surface* source, LPRECT sourceRect, DWORD trans);
     HRESULT FlipImpl(Surface* target);
     // The attached surface with the given capabilities, with a reference added.
@@ -111,7 +115,17 @@ class Surface final : public IDirectDrawSurface,
     DDCOLORKEY destKey_{};
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;
-    Surface* back_ = nullptr;   // owned reference: the front's back buffer
+    Surface* back_ = nullptr;  // owned reference: the front's back buffer
+    // The last blit into this surface and the stamps of both sides just after it.
+    struct LastCopy {
+        const Surface* source = nullptr;
+        std::uint64_t sourceStamp = 0;
+        std::uint64_t stamp = 0;
+        Rect to;
+        Rect from;
+        SourceKey key;
+    };
+    LastCopy lastCopy_;
     Surface* front_ = nullptr;  // the chain front of a back buffer, not a reference
 };
 

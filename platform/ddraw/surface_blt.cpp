@@ -109,14 +109,32 @@ HRESULT Surface::BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DW
         }
         key = KeyFrom(source->srcKey_, source->format_);
     }
+    if (Repeats(*source, to, from, key)) {
+        return DD_OK;  // nothing would change, on the surface or on the screen
+    }
     if (!key.enabled && CanShare(*source, to, from)) {
         memory_.Share(source->memory_);
     } else {
         const View target = AsTarget();
         Transfer(target, to, clip, source->AsView(), from, key);
     }
+    lastCopy_ = {source, source->memory_.Stamp(), memory_.Stamp(), to, from, key};
     PresentIfVisible();
     return DD_OK;
+}
+
+bool Surface::Repeats(const Surface& source, const Rect& to, const Rect& from,
+                      const SourceKey& key) const {
+    const auto same = [](const Rect& a, const Rect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    const LastCopy& last = lastCopy_;
+    // Indexes go through palettes, which may have changed; a copy onto itself is no repeat.
+    return &source != this && last.source == &source && format_.kind != PixelKind::kIndexed8 &&
+           source.format_.kind != PixelKind::kIndexed8 &&
+           last.sourceStamp == source.memory_.Stamp() && last.stamp == memory_.Stamp() &&
+           same(last.to, to) && same(last.from, from) && last.key.enabled == key.enabled &&
+           last.key.low == key.low && last.key.high == key.high && last.key.mask == key.mask;
 }
 
 bool Surface::CanShare(const Surface& source, const Rect& to, const Rect& from) const {

@@ -1,10 +1,19 @@
 #include "ddraw/surface_memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace platform::ddraw {
+namespace {
+
+std::uint64_t NewStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
 
 SurfaceMemory::SurfaceMemory(std::size_t bytes) : block_(std::make_shared<Block>()) {
     block_->bytes.reset(static_cast<std::uint8_t*>(std::calloc(1, bytes == 0 ? 1 : bytes)));
@@ -12,6 +21,7 @@ SurfaceMemory::SurfaceMemory(std::size_t bytes) : block_(std::make_shared<Block>
         throw std::bad_alloc();
     }
     block_->size = bytes;
+    block_->stamp = NewStamp();
 }
 
 std::uint8_t* SurfaceMemory::Write(bool keep) {
@@ -30,6 +40,7 @@ std::uint8_t* SurfaceMemory::Write(bool keep) {
         }
         block_ = std::move(own);
     }
+    block_->stamp = NewStamp();
     return block_->bytes.get();
 }
 

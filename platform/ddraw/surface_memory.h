@@ -32,6 +32,8 @@ class SurfaceMemory {
     // Takes `other`'s bytes (of the same size), shared until either side writes.
     void Share(const SurfaceMemory& other) { block_ = other.block_; }
     bool Shared() const { return block_.use_count() > 1; }
+    // Changes with every write: two equal stamps, read at two times, mean the same bytes.
+    std::uint64_t Stamp() const { return block_->stamp; }
 
     friend void swap(SurfaceMemory& a, SurfaceMemory& b) noexcept { a.block_.swap(b.block_); }
 
@@ -42,6 +44,7 @@ class SurfaceMemory {
     struct Block {
         std::unique_ptr<std::uint8_t, Free> bytes;
         std::size_t size = 0;
+        std::uint64_t stamp = 0;
     };
     std::shared_ptr<Block> block_;
 };

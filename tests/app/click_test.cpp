@@ -82,8 +82,9 @@ TEST_F(StuckRead, MidMovieTheClickStillEndsTheProgramWithin150Milliseconds) {
     EXPECT_LE(Host().NowMicros(), click + kClickToEndMicros);
     ASSERT_FALSE(ShownNumbers().empty());
     EXPECT_LT(ShownNumbers().back(), 30) << "the picture stopped where the reading did";
-    // The picture is still shown while the reader hangs.
-    EXPECT_GT(Shown().back().timeMicros, click - kClickToEndMicros);
+    // The picture stays on the screen while the reader hangs: the same picture blitted again
+    // is not shown again, and nothing blank replaces it.
+    EXPECT_GE(Shown().back().number, 5);
     EXPECT_EQ(platform::fault::Held("ReadMovieFile"), 1);
     platform::fault::Unhold("ReadMovieFile");
     ExpectLeftBehindToEnd();

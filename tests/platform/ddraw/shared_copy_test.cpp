@@ -1,6 +1,7 @@
 // A whole-surface copy between surfaces of one layout shares their bytes until either is
 // written: whatever writes to one side afterwards (a lock, a discarding lock, a device
-// context, a fill, a blit into it) leaves the other as it was.
+// context, a fill, a blit into it) leaves the other as it was. A blit that repeats the last
+// one with neither side written since changes nothing and shows nothing again.
 #include <functional>
 #include <string>
 
@@ -101,6 +102,41 @@ TEST_F(SharedCopy, ADiscardingLockOfAPartKeepsTheRest) {
     EXPECT_EQ(Pixel(copy.get(), 0, 0), 7u);
     EXPECT_EQ(Pixel(copy.get(), 5, 4), Pattern(5, 4));
     EXPECT_EQ(Pixel(original.get(), 0, 0), Pattern(0, 0));
+}
+
+// The movie loop blits the same sample again while a frame lasts: shown once, and shown
+// anew as soon as either side has been written.
+TEST_F(SharedCopy, ARepeatedBlitIsShownOnceUntilEitherSideIsWritten) {
+    struct Case {
+        const char* name;
+        int sourceWidth;  // 640: a shared copy; 320: a stretch
+    };
+    for (const Case c : {Case{"shared copy", 640}, Case{"stretch", 320}}) {
+        SCOPED_TRACE(c.name);
+        FullScreen(640, 480, 32);
+        auto primary = Primary(false);
+        auto sample = Offscreen(c.sourceWidth, 480);
+        Paint(sample.get(), [](int, int) { return 0x00FF00u; });
+        const auto blit = [&] {
+            ASSERT_EQ(primary->Blt(nullptr, sample.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        };
+        const auto before = Host().Frames().size();
+        blit();
+        blit();
+        EXPECT_EQ(Host().Frames().size(), before + 1) << "the repeat was shown again";
+        Paint(sample.get(), [](int, int) { return 0x0000FFu; });
+        blit();
+        EXPECT_EQ(Host().Frames().size(), before + 2);
+        EXPECT_EQ(Host().LastFramePixels()[640 * 480 - 1] & 0xFFFFFF, 0x0000FFu);
+        // The primary drawn on in between: the repeat brings the sample's picture back.
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx),
+                  DD_OK);
+        blit();
+        EXPECT_EQ(Host().Frames().size(), before + 4);
+        EXPECT_EQ(Pixel(primary.get(), 639, 479), 0x0000FFu);
+    }
 }
 
 }  // namespace

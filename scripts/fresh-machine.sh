@@ -3,10 +3,11 @@
 # (debootstrap --variant=minbase bookworm) in a scratch folder, clones the committed HEAD of
 # this checkout into it and runs .ci/run there as root, as CI does. Prints how long it took.
 #
-#   scripts/fresh-machine.sh [--keep] [folder]
+#   scripts/fresh-machine.sh [--keep]
 #
-# folder: where the chroot is made (default: a new folder under /var/tmp). --keep leaves
-# the chroot in place afterwards, to look around in it; otherwise it is removed. Needs root
+# The chroot is always a new folder under /var/tmp that this script makes itself: it takes
+# no folder, so that its clean-up can never remove anything else. --keep leaves the chroot
+# in place afterwards, to look around in it; otherwise it is removed. Needs root
 # (debootstrap, chroot, mounts) and installs debootstrap when it is missing. Exit status:
 # that of .ci/run.
 set -euo pipefail
@@ -17,6 +18,10 @@ if [ "${1:-}" = "--keep" ]; then
   keep=1
   shift
 fi
+if [ $# -ne 0 ]; then
+  echo "usage: scripts/fresh-machine.sh [--keep] (the chroot goes in a new folder under /var/tmp)" >&2
+  exit 2
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-machine: needs root (debootstrap, chroot and mounts)" >&2
   exit 2
@@ -26,10 +31,9 @@ if ! command -v debootstrap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
 fi
 
-root=${1:-$(mktemp -d /var/tmp/kel-fresh-XXXXXX)}
+root=$(mktemp -d /var/tmp/kel-fresh-XXXXXX)
 # The chroot's own /: mktemp makes it for root alone, and the tests run programs as other
 # users too.
-mkdir -p "$root"
 chmod 0755 "$root"
 head=$(git -C "$top" rev-parse HEAD)
 mounted=()

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::ddraw {
 namespace {
 
@@ -47,6 +51,66 @@ void StretchRowAny(int bytes, std::uint8_t* d, const std::uint8_t* s, const int*
     }
 }
 
+// Whether the column map doubles every source pixel from the first on, as a stretch to
+// twice the width does.
+bool DoublesColumns(const std::vector<int>& columns, int bytes) {
+    const std::size_t count = columns.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (columns[i] != columns[0] + static_cast<int>(i / 2) * bytes) {
+            return false;
+        }
+    }
+    return count >= 2;
+}
+
+// A doubled row, two pixels a store; the pair type holds two pixels.
+template <typename Pixel, typename Pair>
+void DoubleRow(std::uint8_t* d, const std::uint8_t* s, int count) {
+    constexpr int kBits = 8 * sizeof(Pixel);
+    const int pairs = count / 2;
+    for (int i = 0; i < pairs; ++i) {
+        Pixel p;
+        std::memcpy(&p, s + static_cast<std::ptrdiff_t>(i) * sizeof(Pixel), sizeof p);
+        const Pair twice = static_cast<Pair>(p) | static_cast<Pair>(static_cast<Pair>(p) << kBits);
+        std::memcpy(d + static_cast<std::ptrdiff_t>(i) * sizeof(Pair), &twice, sizeof twice);
+    }
+    if (count % 2 != 0) {
+        std::memcpy(d + static_cast<std::ptrdiff_t>(pairs) * sizeof(Pair),
+                    s + static_cast<std::ptrdiff_t>(pairs) * sizeof(Pixel), sizeof(Pixel));
+    }
+}
+
+#if defined(__SSE2__)
+// Four 32-bit pixels doubled into eight a step; SSE2 is part of every x86-64.
+void DoubleRow32(std::uint8_t* d, const std::uint8_t* s, int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4 + 16), _mm_unpackhi_epi32(v, v));
+    }
+    DoubleRow<std::uint32_t, std::uint64_t>(d + i * 4, s + i * 2, count - i);
+}
+#else
+void DoubleRow32(std::uint8_t* d, const std::uint8_t* s, int count) {
+    DoubleRow<std::uint32_t, std::uint64_t>(d, s, count);
+}
+#endif
+
+void StretchRowDoubled(int bytes, std::uint8_t* d, const std::uint8_t* s, int count) {
+    switch (bytes) {
+        case 1:
+            DoubleRow<std::uint8_t, std::uint16_t>(d, s, count);
+            return;
+        case 2:
+            DoubleRow<std::uint16_t, std::uint32_t>(d, s, count);
+            return;
+        default:
+            DoubleRow32(d, s, count);
+            return;
+    }
+}
+
 std::uint8_t* Row(const View& v, int y) {
     return v.pixels + static_cast<std::ptrdiff_t>(y) * v.pitch;
 }
@@ -57,6 +121,7 @@ void CopySameFormat(const View& dst, const Rect& clip, const View& src,
                     const std::vector<int>& rows, const std::vector<int>& columns, bool oneToOne) {
     const int bytes = dst.format.BytesPerPixel();
     const std::size_t rowBytes = static_cast<std::size_t>(clip.Width()) * bytes;
+    const bool doubled = !oneToOne && bytes != 3 && DoublesColumns(columns, bytes);
     int previous = -1;
     for (int y = clip.top; y < clip.bottom; ++y) {
         const int sy = rows[static_cast<std::size_t>(y - clip.top)];
@@ -69,6 +134,8 @@ void CopySameFormat(const View& dst, const Rect& clip, const View& src,
         const std::uint8_t* s = Row(src, sy);
         if (oneToOne) {
             std::memcpy(d, s + columns[0], rowBytes);
+        } else if (doubled) {
+            StretchRowDoubled(bytes, d, s + columns[0], clip.Width());
         } else {
             StretchRowAny(bytes, d, s, columns.data(), clip.Width());
         }

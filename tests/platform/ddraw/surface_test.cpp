@@ -108,6 +108,36 @@ TEST_F(SurfaceTest, StretchTakesTheNearestSourcePixel) {
     EXPECT_EQ(Pixel(small.get(), 1, 0), 13u);
 }
 
+// Twice the width takes a path of its own; a clip that starts inside a pair, or leaves an odd
+// width, must still take each pixel from the source pixel under it.
+TEST_F(SurfaceTest, DoublingStretchMatchesTheNearestPixelAtEveryDepthAndClip) {
+    Windowed();
+    const RECT cases[] = {{0, 0, 14, 4}, {-1, 0, 13, 4}, {1, 1, 15, 5}, {2, 0, 16, 4}};
+    for (int bits : {8, 16, 24, 32}) {
+        auto src = Offscreen(7, 2, bits);
+        const std::uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        const auto value = [&](int x, int y) { return (0x01030507u * (y * 7 + x + 1)) & mask; };
+        Paint(src.get(), value);
+        for (const RECT& to : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << bits << " bits, to x " << to.left << ".." << to.right);
+            auto dst = Offscreen(15, 6, bits);
+            Paint(dst.get(), [](int, int) { return 0u; });
+            RECT copy = to;
+            ASSERT_EQ(dst->Blt(&copy, src.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 15; ++x) {
+                    const bool inside =
+                        x >= to.left && x < to.right && y >= to.top && y < to.bottom;
+                    const std::uint32_t expected =
+                        inside ? value((x - to.left) / 2, (y - to.top) / 2) : 0u;
+                    ASSERT_EQ(Pixel(dst.get(), x, y), expected) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SurfaceTest, BltConvertsBetweenFormats) {
     Windowed();
     auto src =

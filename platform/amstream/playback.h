@@ -27,8 +27,11 @@
 
 namespace platform::amstream {
 
-// At most this long (host microseconds) is the caller held by one call.
-constexpr std::int64_t kUpdateMicros = 50'000;
+// At most this long (host microseconds) is the caller held by one call. It reaches the next
+// frame of a 15 fps movie after a caller's 10 ms pause between updates, so such a movie
+// takes one update a frame; an update that hands over nothing costs the caller another
+// pass of its loop, with wake-ups of its own.
+constexpr std::int64_t kUpdateMicros = 70'000;
 
 class Playback {
   public:

@@ -46,6 +46,9 @@ const ClickCase kClicks[] = {
     // Frame 3 (at 120 ms) stays until 2.16 s.
     {"AFrameHeldForTwoSeconds", "25", 10, 3, 50, 1'120'000},
     {"TwentyFiveFramesASecond", "25", 50, -1, 0, 1'015'000},
+    // Each update waits about a frame: early and late in frame 15's time (1 s to 1.067 s).
+    {"FifteenFramesASecondEarlyInAFrame", "15", 30, -1, 0, 1'003'000},
+    {"FifteenFramesASecondLateInAFrame", "15", 30, -1, 0, 1'060'000},
 };
 
 class Click : public ProgramTest, public ::testing::WithParamInterface<ClickCase> {};

@@ -1,5 +1,5 @@
 // An update gives the caller back its time: with frames far apart, or a read that does not
-// return, no update holds the caller much longer than 50 ms, the sample stays as it was
+// return, no update holds the caller much longer than 70 ms, the sample stays as it was
 // until the next frame is due, and stopping and releasing never wait for the reader.
 #include <algorithm>
 #include <memory>
@@ -11,7 +11,7 @@
 namespace kel::test {
 namespace {
 
-constexpr std::uint64_t kUpdateMicros = 50'000;
+constexpr std::uint64_t kUpdateMicros = 70'000;
 
 // Readers left behind end once their read returns; waits (in real time) until they have.
 void ExpectLeftBehindToEnd() {

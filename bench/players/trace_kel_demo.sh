@@ -18,7 +18,6 @@ tools=$build/bench/players
 work=$(mktemp -d)
 cleanup() {
   perf probe -q -d 'probe_kel_demo:*' 2>/dev/null || true
-perf probe -q -d 'probe_libkel_amstream:*' 2>/dev/null || true
   perf probe -q -d 'probe_libkel_amstream:*' 2>/dev/null || true
   perf probe -q -d 'probe_libSDL2:*' 2>/dev/null || true
   rm -rf "$work"

@@ -147,7 +147,7 @@ SDL_Surface* Screen::Pixels() {
         pixelsWidth_ = pixels->w;
         pixelsHeight_ = pixels->h;
         barsFor_ = Viewport{};
-        SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
+        PaintBlack(pixels);
     }
     return pixels;
 }

@@ -2,10 +2,18 @@
 
 #include <libyuv/scale_argb.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform::host::sdl {
 namespace {
+
+// Below this many bytes one thread paints the surface sooner than several start.
+constexpr std::size_t kBandedBytes = 8u << 20;
+constexpr unsigned kMaxPainters = 8;
 
 bool IsXrgb(const SDL_PixelFormat* format) {
     return format->format == SDL_PIXELFORMAT_RGB888 || format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -56,6 +64,36 @@ bool DrawPicture(const std::uint32_t* xrgb, int width, int height, int pitch, SD
                 static_cast<std::ptrdiff_t>(place.x) * surface->format->BytesPerPixel;
     return SDL_ConvertPixels(place.width, place.height, SDL_PIXELFORMAT_RGB888, scratch.data(),
                              place.width * 4, surface->format->format, dst, surface->pitch) == 0;
+}
+
+void PaintBlack(SDL_Surface* surface) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const std::size_t bytes = static_cast<std::size_t>(surface->pitch) * surface->h;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int painters =
+        bytes < kBandedBytes ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxPainters));
+    const int band = (surface->h + painters - 1) / painters;
+    auto paint = [surface, black, band](int i) {
+        SDL_Rect rows{0, i * band, surface->w, std::min(band, surface->h - i * band)};
+        if (rows.h > 0) {
+            SDL_FillRect(surface, &rows, black);
+        }
+    };
+    std::vector<std::thread> others;
+    try {
+        for (int i = 1; i < painters; ++i) {
+            others.emplace_back(paint, i);
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: the bands not taken are painted here.
+    }
+    paint(0);
+    for (int i = static_cast<int>(others.size()) + 1; i < painters; ++i) {
+        paint(i);
+    }
+    for (std::thread& t : others) {
+        t.join();
+    }
 }
 
 void PaintBars(SDL_Surface* surface, const Viewport& place) {

@@ -27,6 +27,11 @@ bool ScalePicture(const std::uint32_t* xrgb, int width, int height, int pitch, s
 bool DrawPicture(const std::uint32_t* xrgb, int width, int height, int pitch, SDL_Surface* surface,
                  const Viewport& place, PictureScaler& scaler, std::vector<std::uint32_t>& scratch);
 
+// Paints the whole of `surface` black. A new window's pixels are mapped only as they are
+// first written, page by page; a large surface is painted in bands on several threads, so
+// that those first writes (about 25 ms for 33 MB at 3840 x 2160 on one thread) overlap.
+void PaintBlack(SDL_Surface* surface);
+
 // Paints `surface` black outside `place`.
 void PaintBars(SDL_Surface* surface, const Viewport& place);
 

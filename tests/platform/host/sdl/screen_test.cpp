@@ -1,6 +1,8 @@
 // What the SDL host puts on the screen: the virtual mode scaled into the desktop with its
 // aspect ratio kept, black bars around it; and the end of the program when the window or
 // its pixels cannot be made.
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "fault/fault.h"
@@ -128,6 +130,41 @@ TEST_F(Twice, AnUncoveredWindowShowsThePictureAgain) {
     ASSERT_EQ(WrongWhenSettled(want, first), 0u) << "before covering: " << first;
     CloseWindow(OpenCoveringWindow());
     EXPECT_EQ(WrongWhenSettled(want, first), 0u) << "first wrong pixel at " << first;
+}
+
+// Surfaces large enough to be painted in bands, and small ones, of 32 and 16 bits: every
+// pixel ends black, band edges and the last short band included.
+TEST(PaintBlack, PaintsEveryPixelOfEverySize) {
+    struct Case {
+        int width, height;
+        Uint32 format;
+    };
+    const Case cases[] = {{2048, 1101, SDL_PIXELFORMAT_ARGB8888},
+                          {4001, 1103, SDL_PIXELFORMAT_RGB565},
+                          {2048, 1100, SDL_PIXELFORMAT_RGB565},
+                          {33, 7, SDL_PIXELFORMAT_RGB888}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " " << SDL_GetPixelFormatName(c.format));
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, c.format);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        auto* bytes = static_cast<std::uint8_t*>(surface->pixels);
+        std::fill(bytes, bytes + static_cast<std::size_t>(surface->pitch) * c.height, 0xAB);
+        platform::host::sdl::PaintBlack(surface);
+        const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        const int bpp = surface->format->BytesPerPixel;
+        std::size_t wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                Uint32 v = 0;
+                std::memcpy(&v, bytes + static_cast<std::size_t>(y) * surface->pitch + x * bpp,
+                            bpp);
+                wrong += v != black;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        SDL_FreeSurface(surface);
+    }
 }
 
 class Screen : public XDesktop {};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The release benchmark: kel_demo on the real host under Xvfb, a released mouse button sent
-# through XTest while the movie shows a frame that stays long (or a 25 fps movie for
-# comparison), and the time from the release to the end of the process.
+# through XTest while the movie shows a frame that stays long (or a 25 fps and a 15 fps
+# movie for comparison), and the time from the release to the end of the process.
 #   run_release.sh BUILD_DIR [--player PATH] [--runs N]
 # Movies are made with BUILD_DIR's kel_make_movie; the player is BUILD_DIR/app/kel_demo
 # unless --player names another build's. Raw lines are left in BUILD_DIR/bench/release-run/.
@@ -27,10 +27,11 @@ movie_spec() {
     slideshow-1fps) echo "--codec cinepak --size 640x480 --fps 1 --frames 10 --audio pcm_s16le --rate 22050|10|1" ;;
     held-frame) echo "--codec cinepak --size 640x480 --fps 25 --frames 100 --hold 20:150 --audio pcm_s16le --rate 22050|100|25" ;;
     25fps) echo "--codec cinepak --size 640x480 --fps 25 --frames 250 --audio pcm_s16le --rate 22050|250|25" ;;
+    15fps) echo "--codec msvideo1 --size 320x240 --fps 15 --frames 150 --audio pcm_u8 --rate 22050|150|15" ;;
     *) echo "run_release.sh: unknown movie $1" >&2; exit 2 ;;
   esac
 }
-movies=${KEL_RELEASE_MOVIES:-"slideshow-0.1fps slideshow-1fps held-frame 25fps"}
+movies=${KEL_RELEASE_MOVIES:-"slideshow-0.1fps slideshow-1fps held-frame 25fps 15fps"}
 
 tools=$build/bench/players
 out=$build/bench/release-run

@@ -80,6 +80,9 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
     TakenFrame next;
     HRESULT hr = playback.NextFrame(next);
     if (hr == S_OK) {
+        // Drawn once due, just before the caller shows it: the converted picture is then
+        // still in the cache when the caller's blit and the screen read it.
+        playback.WaitUntil(next.DueMicros());
         hr = Draw(*next.Frame());
         next.Release();
         if (FAILED(hr)) {
@@ -87,7 +90,6 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
         }
         startMicros_ = next.DueMicros();
         endMicros_ = SaturatingAdd(next.DueMicros(), playback.Movie().frameMicros);
-        playback.WaitUntil(next.DueMicros());
     } else if (hr != S_FALSE) {
         return hr;
     }

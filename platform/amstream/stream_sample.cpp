@@ -77,19 +77,21 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
         return MS_E_NOTRUNNING;
     }
     playback.BeginUpdate();
+    drawn_.Release();
     TakenFrame next;
     HRESULT hr = playback.NextFrame(next);
     if (hr == S_OK) {
         // Drawn once due, just before the caller shows it: the converted picture is then
         // still in the cache when the caller's blit and the screen read it.
-        playback.WaitUntil(next.DueMicros());
+        const std::int64_t due = next.DueMicros();
+        playback.WaitUntil(due);
         hr = Draw(*next.Frame());
-        next.Release();
+        drawn_ = std::move(next);
         if (FAILED(hr)) {
             return hr;
         }
-        startMicros_ = next.DueMicros();
-        endMicros_ = SaturatingAdd(next.DueMicros(), playback.Movie().frameMicros);
+        startMicros_ = due;
+        endMicros_ = SaturatingAdd(due, playback.Movie().frameMicros);
     } else if (hr != S_FALSE) {
         return hr;
     }

@@ -5,6 +5,7 @@
 
 #include "amstream/amstream.h"
 #include "amstream/frame_scaler.h"
+#include "amstream/stream_reader.h"
 
 namespace platform::amstream {
 
@@ -43,6 +44,9 @@ class StreamSample final : public IDirectDrawStreamSample, public com::RefCounte
     RECT rect_;
     AVPixelFormat format_;
     FrameScaler scaler_;
+    // The frame drawn last, let go at the next update: a decoder that keeps its picture
+    // then decodes over it while the caller sleeps, not while the caller shows the frame.
+    TakenFrame drawn_;
     std::int64_t startMicros_ = 0;
     std::int64_t endMicros_ = 0;
 };

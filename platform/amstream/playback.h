@@ -57,7 +57,7 @@ class Playback {
     void BeginUpdate();
     // S_OK and the next frame to show; S_FALSE when none is to be shown in this update's
     // time; MS_S_ENDOFSTREAM once the last frame has had its time; or the failure.
-    // Let the frame go once it is drawn: the reader may be waiting for it.
+    // Let the frame go once it is no longer needed: the reader may be waiting for it.
     HRESULT NextFrame(TakenFrame& out);
     // Returns when the stream clock reaches `dueMicros`, or at the update's end.
     void WaitUntil(std::int64_t dueMicros);

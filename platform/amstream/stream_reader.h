@@ -98,7 +98,7 @@ class StreamReader {
 };
 
 // A frame taken from the reader's queue. The reader does not decode over a picture its
-// decoder keeps while that picture is held, so let it go as soon as it is drawn.
+// decoder keeps while that picture is held, so let it go once it is no longer needed.
 class TakenFrame {
   public:
     TakenFrame() = default;

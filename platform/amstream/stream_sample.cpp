@@ -18,6 +18,7 @@ StreamSample::StreamSample(VideoStream* stream, IDirectDrawSurface* surface, con
     : RefCounted("amstream"), stream_(stream), surface_(surface), rect_(rect), format_(format) {
     stream_->AddRef();
     surface_->AddRef();
+    fillsSurface_ = FillsSurface();
 }
 
 StreamSample::~StreamSample() {
@@ -109,7 +110,7 @@ HRESULT StreamSample::Draw(const AVFrame& frame) {
     d.dwSize = sizeof d;
     // A frame that fills the whole surface overwrites all it held.
     const DWORD lock =
-        DDLOCK_WAIT | DDLOCK_WRITEONLY | (FillsSurface() ? DDLOCK_DISCARDCONTENTS : 0);
+        DDLOCK_WAIT | DDLOCK_WRITEONLY | (fillsSurface_ ? DDLOCK_DISCARDCONTENTS : 0);
     HRESULT hr = surface_->Lock(nullptr, &d, lock, nullptr);
     if (hr == DDERR_SURFACELOST && SUCCEEDED(surface_->Restore())) {
         hr = surface_->Lock(nullptr, &d, lock, nullptr);
@@ -168,6 +169,7 @@ HRESULT StreamSample::SetRect(const RECT* rect) {
         return E_INVALIDARG;
     }
     rect_ = *rect;
+    fillsSurface_ = FillsSurface();
     return S_OK;
 }
 

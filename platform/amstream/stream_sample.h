@@ -36,13 +36,15 @@ class StreamSample final : public IDirectDrawStreamSample, public com::RefCounte
   private:
     HRESULT UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction);
     HRESULT Draw(const AVFrame& frame);
-    // Whether the sample's rectangle is the whole of its surface.
+    // Whether the sample's rectangle is the whole of its surface; kept in fillsSurface_,
+    // since neither changes from frame to frame.
     bool FillsSurface() const;
 
     VideoStream* stream_;
     IDirectDrawSurface* surface_;
     RECT rect_;
     AVPixelFormat format_;
+    bool fillsSurface_ = false;
     FrameScaler scaler_;
     // The frame drawn last, let go at the next update: a decoder that keeps its picture
     // then decodes over it while the caller sleeps, not while the caller shows the frame.

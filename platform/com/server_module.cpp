@@ -61,10 +61,6 @@ bool WaitForServerModules() {
     return !pending.empty();
 }
 
-}  // namespace platform::com
-
-namespace platform::com {
-
 bool AServerModuleFailed() {
     return g_failed.load();
 }

@@ -80,22 +80,18 @@ void DoubleRow(std::uint8_t* d, const std::uint8_t* s, int count) {
     }
 }
 
-#if defined(__SSE2__)
-// Four 32-bit pixels doubled into eight a step; SSE2 is part of every x86-64.
+// 32-bit pixels; with SSE2 (part of every x86-64) four are doubled into eight a step.
 void DoubleRow32(std::uint8_t* d, const std::uint8_t* s, int count) {
     int i = 0;
+#if defined(__SSE2__)
     for (; i + 8 <= count; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 2));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), _mm_unpacklo_epi32(v, v));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4 + 16), _mm_unpackhi_epi32(v, v));
     }
+#endif
     DoubleRow<std::uint32_t, std::uint64_t>(d + i * 4, s + i * 2, count - i);
 }
-#else
-void DoubleRow32(std::uint8_t* d, const std::uint8_t* s, int count) {
-    DoubleRow<std::uint32_t, std::uint64_t>(d, s, count);
-}
-#endif
 
 void StretchRowDoubled(int bytes, std::uint8_t* d, const std::uint8_t* s, int count) {
     switch (bytes) {

@@ -28,6 +28,7 @@ struct Rect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     bool Empty() const { return right <= left || bottom <= top; }
+    bool operator==(const Rect&) const = default;
 };
 
 // Compared within the source format's colour bits: a key with all bits set matches the
@@ -46,6 +47,7 @@ struct SourceKey {
         const std::uint32_t colour = value & mask;
         return enabled && colour >= low && colour <= high;
     }
+    bool operator==(const SourceKey&) const = default;
 };
 
 // Copies `from` of `src` to `to` of `dst`, scaling each axis by to / from with the nearest

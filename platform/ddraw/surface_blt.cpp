@@ -125,26 +125,20 @@ HRESULT Surface::BltImpl(LPRECT destRect, Surface* source, LPRECT sourceRect, DW
 
 bool Surface::Repeats(const Surface& source, const Rect& to, const Rect& from,
                       const SourceKey& key) const {
-    const auto same = [](const Rect& a, const Rect& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    };
     const LastCopy& last = lastCopy_;
     // Indexes go through palettes, which may have changed; a copy onto itself is no repeat.
     return &source != this && last.source == &source && format_.kind != PixelKind::kIndexed8 &&
            source.format_.kind != PixelKind::kIndexed8 &&
            last.sourceStamp == source.memory_.Stamp() && last.stamp == memory_.Stamp() &&
-           same(last.to, to) && same(last.from, from) && last.key.enabled == key.enabled &&
-           last.key.low == key.low && last.key.high == key.high && last.key.mask == key.mask;
+           last.to == to && last.from == from && last.key == key;
 }
 
 bool Surface::CanShare(const Surface& source, const Rect& to, const Rect& from) const {
-    const auto whole = [&](const Rect& r) {
-        return r.left == 0 && r.top == 0 && r.right == width_ && r.bottom == height_;
-    };
+    const Rect whole{0, 0, width_, height_};
     // Indexes are not shared: the two surfaces' palettes may differ.
     return &source != this && source.width_ == width_ && source.height_ == height_ &&
            source.pitch_ == pitch_ && source.format_ == format_ &&
-           format_.kind != PixelKind::kIndexed8 && whole(to) && whole(from);
+           format_.kind != PixelKind::kIndexed8 && to == whole && from == whole;
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPRECT sourceRect,

@@ -2,6 +2,8 @@
 // last and staying there, sound read as far as asked, and a failed open reported.
 #include "amstream/stream_reader.h"
 
+#include <string>
+
 #include "amstream/amstream.h"
 #include "movie/frame_code.h"
 #include "movie_fixture.h"
@@ -24,15 +26,21 @@ class ReaderTest : public MovieTest {
   protected:
     // The host's clock does not move while the test waits, so no deadline is reached.
     std::uint64_t Deadline() { return Host().NowMicros() + 50'000; }
+
+    // A 64 x 48 movie of `frames` frames at `fps`.
+    static movie::MovieOptions Small(const char* codec, const std::string& fps, int frames) {
+        movie::MovieOptions options;
+        options.videoCodec = codec;
+        options.width = 64;
+        options.height = 48;
+        options.frameRate = fps;
+        options.frames = frames;
+        return options;
+    }
 };
 
 TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
-    movie::MovieOptions options;
-    options.videoCodec = "rawvideo";
-    options.width = 64;
-    options.height = 48;
-    options.frameRate = "10";
-    options.frames = 7;  // more than the queue holds
+    movie::MovieOptions options = Small("rawvideo", "10", 7);  // more than the queue holds
     options.sampleRate = 8000;
     std::unique_ptr<StreamReader> reader;
     ASSERT_EQ(
@@ -64,12 +72,7 @@ TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
 // that picture the reader decodes nothing, and once it is let go the decoder draws the next
 // frame into the same memory instead of copying it first.
 TEST_F(ReaderTest, APictureTheDecoderKeepsIsNotDecodedOverWhileHeld) {
-    movie::MovieOptions options;
-    options.videoCodec = "cinepak";
-    options.width = 64;
-    options.height = 48;
-    options.frameRate = "10";
-    options.frames = 4;
+    const movie::MovieOptions options = Small("cinepak", "10", 4);
     std::unique_ptr<StreamReader> reader;
     ASSERT_EQ(StreamReader::Start(Make("movie.avi", options), std::nullopt, 0, reader), S_OK);
     ASSERT_EQ(reader->WaitOpened(Deadline()), S_OK);
@@ -93,12 +96,7 @@ TEST_F(ReaderTest, APictureTheDecoderKeepsIsNotDecodedOverWhileHeld) {
 }
 
 TEST_F(ReaderTest, TheSoundIsReadAsFarAsAskedOrToItsEnd) {
-    movie::MovieOptions options;
-    options.videoCodec = "rawvideo";
-    options.width = 64;
-    options.height = 48;
-    options.frameRate = std::string("1");  // GCC 12 Release warns on assigning this literal
-    options.frames = 4;
+    movie::MovieOptions options = Small("rawvideo", "1", 4);
     options.sampleRate = 8000;
     std::unique_ptr<StreamReader> reader;
     const platform::host::AudioFormat device{48000, 2};

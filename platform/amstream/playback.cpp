@@ -173,4 +173,13 @@ void Playback::WaitUntil(std::int64_t dueMicros) {
     }
 }
 
+void Playback::RestUntil(std::int64_t earliestDueMicros) {
+    if (clockless_ || !running_ || Ahead(earliestDueMicros, clock_.NowMicros()) == 0 ||
+        reader_->WaitFront(0) != nullptr) {
+        return;
+    }
+    ReadSoundTo(earliestDueMicros);
+    WaitUntil(earliestDueMicros);
+}
+
 }  // namespace platform::amstream

@@ -61,6 +61,11 @@ class Playback {
     HRESULT NextFrame(TakenFrame& out);
     // Returns when the stream clock reaches `dueMicros`, or at the update's end.
     void WaitUntil(std::int64_t dueMicros);
+    // Call before NextFrame with the time no frame to come can be due before (the end of
+    // the one shown last). While the next frame is still being decoded, sleeps towards it:
+    // the reader decodes meanwhile and the caller wakes once, when the frame is due, rather
+    // than also when the decoding is done.
+    void RestUntil(std::int64_t earliestDueMicros);
 
   private:
     // Whether `dueMicros` comes within the update's time; if not, sleeps towards it (a

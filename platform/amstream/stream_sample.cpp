@@ -79,6 +79,7 @@ HRESULT StreamSample::UpdateNow(DWORD flags, HANDLE event, PAPCFUNC apcFunction)
     }
     playback.BeginUpdate();
     drawn_.Release();
+    playback.RestUntil(endMicros_);
     TakenFrame next;
     HRESULT hr = playback.NextFrame(next);
     if (hr == S_OK) {

@@ -23,6 +23,10 @@ constexpr std::size_t kQueuedFrames = 3;
 // is taken up soon.
 constexpr std::int64_t kSoundSlackMicros = 250'000;
 constexpr std::int64_t kSoundStepMicros = 100'000;
+// The slack is topped up once it is a step short, not at every request that moves what is
+// asked for on a little: a reader that has nothing else to do is then woken a few times a
+// second for the sound, not at every frame as well.
+constexpr std::int64_t kSoundRefillMicros = kSoundSlackMicros - kSoundStepMicros;
 // Far beyond any movie; keeps the sums below clear of overflow.
 constexpr std::int64_t kMaxSoundMicros = std::int64_t{1} << 50;
 // One step of reading or decoding takes milliseconds; a step this long is a read that
@@ -117,7 +121,7 @@ struct StreamReader::State {
         if (frameRoom) {
             return Step::kFrame;
         }
-        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + kSoundSlackMicros)) {
+        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + kSoundRefillMicros)) {
             return Step::kSound;
         }
         return Step::kNone;

@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
         stalls += buf;
     }
     std::printf(
-        "cpu=%.3f xserver_cpu=%.3f maxrss_kb=%ld first_frame_ms=%.1f first_number=%d "
+        "cpu=%.4f xserver_cpu=%.4f maxrss_kb=%ld first_frame_ms=%.1f first_number=%d "
         "wraps=%d complete_passes=%d missing=%d stall_ms=%.1f stalls=%s frame_err_p50_ms=%.1f "
         "frame_err_p99_ms=%.1f quit_ms=%.1f exit=%s polls=%ld poll_gap_max_ms=%.1f\n",
         cpuRate, serverRate, usage.ru_maxrss,

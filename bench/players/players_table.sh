@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Prints the players benchmark's tables from its raw lines (one key=value line per movie and
-# player, as run_players.sh writes them), with our player's goals judged against the others
-# (a "baseline" row is another build of our player: judged against, never counted as another).
+# Prints the players benchmark's tables from its raw lines (one key=value line per movie,
+# player and round, as run_players.sh writes them), with our player's goals judged against
+# the others (a "baseline" row is another build of our player: judged against, never counted
+# as another). Over several rounds a row gives the median CPU, first frame and err p99, and
+# the worst of the rest: the highest peak memory, the stall furthest from 0, the slowest
+# quit, every missing frame and any failed exit.
 #   players_table.sh results.txt
 set -euo pipefail
 awk '
@@ -11,23 +14,58 @@ function field(line, key,    n, i, kv) {
   return ""
 }
 function num(v) { return v == "" || v == "nan" || v == "-nan" ? "-" : v }
+function known(v) { return v != "" && v != "nan" && v != "-nan" }
+# Adds v to the space-separated list in lists[k].
+function add(lists, k, v) { lists[k] = (k in lists) ? lists[k] " " v : v }
+# The median, as written (the mean of the middle two, to as many decimals, for an even count).
+function median(list,    n, v, i, j, t, d) {
+  n = 0
+  split(list, all, " ")
+  for (i in all) if (known(all[i])) v[++n] = all[i]
+  if (n == 0) return "nan"
+  for (i = 2; i <= n; ++i)
+    for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+  if (n % 2) return v[(n + 1) / 2]
+  d = index(v[n / 2], ".") ? length(v[n / 2]) - index(v[n / 2], ".") : 0
+  return sprintf("%." d "f", (v[n / 2] + v[n / 2 + 1]) / 2)
+}
+# The value furthest from 0 (by=abs) or the largest.
+function worst(list, by,    n, i, w, a, b) {
+  split(list, all, " ")
+  w = "nan"
+  for (i in all) {
+    if (!known(all[i])) continue
+    a = all[i] + 0; b = w + 0
+    if (by == "abs") { if (a < 0) a = -a; if (b < 0) b = -b }
+    if (w == "nan" || a > b) w = all[i]
+  }
+  return w
+}
 function judge(ok) { return ok ? "met" : "NOT met" }
 {
   m = field($0, "movie"); p = field($0, "player")
   if (field($0, "screen") != "") m = m " on " field($0, "screen")
   if (!(m in seen)) { seen[m] = 1; order[++nm] = m }
   key = m SUBSEP p
-  players[m] = players[m] " " p
-  cpu[key] = field($0, "cpu"); xcpu[key] = field($0, "xserver_cpu")
-  rss[key] = field($0, "maxrss_kb") / 1024
-  first[key] = field($0, "first_frame_ms"); stall[key] = field($0, "stall_ms")
-  stalls[key] = field($0, "stalls")
-  passes[key] = field($0, "complete_passes"); missing[key] = field($0, "missing")
-  err[key] = field($0, "frame_err_p99_ms"); quit[key] = field($0, "quit_ms")
-  how[key] = field($0, "quit_by"); ex[key] = field($0, "exit"); fps[m] = field($0, "fps")
-  frames[m] = field($0, "frames")
+  if (!(key in runs)) players[m] = players[m] " " p
+  ++runs[key]; if (runs[key] > rounds) rounds = runs[key]
+  add(cpus, key, field($0, "cpu")); add(xcpus, key, field($0, "xserver_cpu"))
+  add(rsss, key, field($0, "maxrss_kb") / 1024)
+  add(firsts, key, field($0, "first_frame_ms")); add(stallss, key, field($0, "stall_ms"))
+  stalls[key] = (key in stalls) ? stalls[key] "," field($0, "stalls") : field($0, "stalls")
+  passes[key] += field($0, "complete_passes"); missing[key] += field($0, "missing")
+  add(errs, key, field($0, "frame_err_p99_ms")); add(quits, key, field($0, "quit_ms"))
+  how[key] = field($0, "quit_by"); fps[m] = field($0, "fps"); frames[m] = field($0, "frames")
+  e = field($0, "exit"); if (!(key in ex) || e != "0") ex[key] = e
 }
 END {
+  for (key in runs) {
+    cpu[key] = median(cpus[key]); xcpu[key] = median(xcpus[key]); rss[key] = worst(rsss[key])
+    first[key] = median(firsts[key]); stall[key] = worst(stallss[key], "abs")
+    err[key] = median(errs[key]); quit[key] = worst(quits[key])
+  }
+  if (rounds > 1)
+    printf "\n%d rounds: medians of CPU, first frame and err p99; the worst of the rest\n", rounds
   for (i = 1; i <= nm; ++i) {
     m = order[i]
     printf "\n%s: %s frames at %s fps\n", m, frames[m], fps[m]

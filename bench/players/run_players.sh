@@ -5,7 +5,9 @@
 #   run_players.sh BUILD_DIR [--seconds S] [--players "kel_demo ffplay mpv vlc"]
 #                            [--movies "cinepak msvideo1 mjpeg"]
 #                            [--screens "1024x768 1920x1080 3840x2160"]
-#                            [--baseline BUILD_DIR]
+#                            [--baseline BUILD_DIR] [--rounds N]
+# --rounds N plays every player N times per movie, the players taking turns (one round after
+# another), and the table gives each figure's median over the rounds.
 # --baseline adds the player "baseline": BUILD_DIR/app/kel_demo (another build of our player,
 # e.g. an older commit), played like ours in the same session.
 # Raw lines (key=value per run) and every log are left in BUILD_DIR/bench/players-run/.
@@ -18,6 +20,7 @@ players="kel_demo ffplay mpv vlc"
 movies="cinepak msvideo1 mjpeg"
 screens="1024x768 1920x1080 3840x2160"
 baseline=
+rounds=1
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
@@ -25,9 +28,13 @@ while [ $# -gt 0 ]; do
     --movies) movies=$2; shift 2 ;;
     --screens) screens=$2; shift 2 ;;
     --baseline) baseline=$(cd "$2" && pwd); shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     *) echo "run_players.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
+case $rounds in
+  '' | *[!0-9]* | 0) echo "run_players.sh: --rounds takes a whole number from 1" >&2; exit 2 ;;
+esac
 
 tools=$build/bench/players
 out=$build/bench/players-run
@@ -86,42 +93,44 @@ session() {
     mkdir -p "$stage/$m"
     cp "$file" "$stage/$m/kel_demo.avi"
     chmod -R a+rX "$stage/$m"
-    for p in $players; do
-      fit=$size
-      quit=key:q
-      env=(env SDL_AUDIODRIVER=dummy)
-      case $p in
-        kel_demo | baseline)
-          fit=640x480  # the virtual mode, letterboxed; the movie is stretched over it
-          quit=button
-          env+=(XDG_RUNTIME_DIR="$runtime")
-          cmd=("$build/app/kel_demo")
-          [ "$p" = kel_demo ] || cmd=("$baseline/app/kel_demo")
-          ;;
-        ffplay) cmd=(ffplay -hide_banner -loglevel error -fs -loop 0 kel_demo.avi) ;;
-        mpv) cmd=(mpv --really-quiet --fs --loop-file=inf --vo=x11 --ao=null kel_demo.avi) ;;
-        vlc)
-          quit=key:ctrl+q
-          if [ "$(id -u)" -eq 0 ]; then
-            env=(setpriv "--reuid=$bench_user" "--regid=$bench_user" --init-groups
-              env "HOME=/var/lib/$bench_user")
-          fi
-          cmd=(cvlc --quiet --fullscreen --loop --vout=xcb_x11 --aout=adummy
-            --no-video-title-show kel_demo.avi)
-          ;;
-        *) echo "run_players.sh: unknown player $p" >&2; exit 2 ;;
-      esac
-      line=$("$tools/player_run" --sampler "$tools/screen_sampler" --movie "$size" --fit "$fit" \
-        --frames "$frames" --fps "$fps" --seconds "$seconds" --log "$out/$m-$p-$screen" \
-        --quit "$quit" --xserver-pid "$XVFB_PID" --dir "$stage/$m" -- "${env[@]}" "${cmd[@]}")
-      echo "movie=$m player=$p screen=$screen fps=$fps frames=$frames quit_by=$quit $line" | tee -a "$out/results.txt"
-      sleep 1  # let the server settle between players
+    for round in $(seq "$rounds"); do
+      for p in $players; do
+        fit=$size
+        quit=key:q
+        env=(env SDL_AUDIODRIVER=dummy)
+        case $p in
+          kel_demo | baseline)
+            fit=640x480  # the virtual mode, letterboxed; the movie is stretched over it
+            quit=button
+            env+=(XDG_RUNTIME_DIR="$runtime")
+            cmd=("$build/app/kel_demo")
+            [ "$p" = kel_demo ] || cmd=("$baseline/app/kel_demo")
+            ;;
+          ffplay) cmd=(ffplay -hide_banner -loglevel error -fs -loop 0 kel_demo.avi) ;;
+          mpv) cmd=(mpv --really-quiet --fs --loop-file=inf --vo=x11 --ao=null kel_demo.avi) ;;
+          vlc)
+            quit=key:ctrl+q
+            if [ "$(id -u)" -eq 0 ]; then
+              env=(setpriv "--reuid=$bench_user" "--regid=$bench_user" --init-groups
+                env "HOME=/var/lib/$bench_user")
+            fi
+            cmd=(cvlc --quiet --fullscreen --loop --vout=xcb_x11 --aout=adummy
+              --no-video-title-show kel_demo.avi)
+            ;;
+          *) echo "run_players.sh: unknown player $p" >&2; exit 2 ;;
+        esac
+        line=$("$tools/player_run" --sampler "$tools/screen_sampler" --movie "$size" --fit "$fit" \
+          --frames "$frames" --fps "$fps" --seconds "$seconds" --log "$out/$m-$p-$screen-$round" \
+          --quit "$quit" --xserver-pid "$XVFB_PID" --dir "$stage/$m" -- "${env[@]}" "${cmd[@]}")
+        echo "movie=$m player=$p screen=$screen round=$round fps=$fps frames=$frames quit_by=$quit $line" | tee -a "$out/results.txt"
+        sleep 1  # let the server settle between players
+      done
     done
   done
 }
 
 export -f session movie_spec
-export movies players seconds tools out cache stage runtime build bench_user baseline
+export movies players seconds rounds tools out cache stage runtime build bench_user baseline
 echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for screen in $screens; do
   export screen

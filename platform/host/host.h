@@ -108,7 +108,9 @@ class AudioDevice {
     // Frames the listener has heard since the device opened: frames rendered minus those
     // still queued in the device. The stream clock reads it.
     virtual std::uint64_t FramesPlayed() const = 0;
-    // Frames rendered from the sources since the device opened.
+    // Frames rendered from the sources since the device opened. Never behind what a source
+    // has counted as rendered by the time this is read: a source's count read first, and
+    // this after it, never show the source ahead of the device.
     virtual std::uint64_t FramesRendered() const = 0;
 };
 

@@ -78,8 +78,11 @@ void SDLCALL AudioOut::Callback(void* self, Uint8* stream, int len) {
     const std::size_t frameBytes =
         sizeof(std::int16_t) * static_cast<std::size_t>(out->format_.channels);
     const std::size_t frames = static_cast<std::size_t>(len) / frameBytes;
-    out->mixer_->Mix(reinterpret_cast<std::int16_t*>(stream), frames);
+    // A source counts its frames as it renders them. Under the clock's lock, nobody sees a
+    // source's count move on before the device's: a listener's position worked out from
+    // the two would otherwise run a whole buffer ahead for the length of a mix.
     std::lock_guard lock(out->clockMutex_);
+    out->mixer_->Mix(reinterpret_cast<std::int16_t*>(stream), frames);
     out->rendered_ += frames;
     out->lastCallback_ = std::chrono::steady_clock::now();
 }

@@ -44,7 +44,9 @@ class AudioOut final : public AudioDevice {
 
     std::unique_ptr<Mixer> mixer_;  // made once the device's channel count is known
 
-    // The clock: what the callbacks rendered, and when the last one ended.
+    // The clock: what the callbacks rendered, and when the last one ended. Held through a
+    // callback's mix as well, so that a source's count of frames rendered, read before
+    // these, is never ahead of them.
     mutable std::mutex clockMutex_;
     std::uint64_t rendered_ = 0;
     std::chrono::steady_clock::time_point lastCallback_{};

@@ -1,9 +1,12 @@
 // The SDL host's audio device on SDL's disk driver, which writes exactly what is played:
-// sources' samples reach it, mixed with saturation, and a removed source is never called
-// again. Without a working driver there is no device, and no crash.
+// sources' samples reach it, mixed with saturation, a removed source is never called again,
+// and a source's count of frames is never ahead of the device's. Without a working driver
+// there is no device, and no crash.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "host/sdl/sdl_host.h"
@@ -171,6 +174,54 @@ TEST_F(DiskAudio, SourcesAreSummedWithSaturation) {
         EXPECT_EQ(runs[r].first, expected[r]) << "run " << r;
     }
     EXPECT_EQ(runs[1].second, bFrames) << "b is heard for exactly the frames it made";
+}
+
+// Counts the frames it is asked for at once, then takes a while to make them, as a mix
+// that decodes or resamples does.
+class SlowSource final : public AudioSource {
+  public:
+    void Render(std::int16_t* out, std::size_t frames) override {
+        rendering = true;
+        counted += frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::fill_n(out, 2 * frames, std::int16_t{0});
+        rendering = false;
+    }
+
+    std::atomic<std::uint64_t> counted{0};
+    std::atomic<bool> rendering{false};
+};
+
+// The stream clock reads a soundtrack's count of frames rendered and then the device's
+// counts, and takes their difference for what is still queued: a source must never be seen
+// ahead of the device, even in the middle of a mix.
+TEST_F(DiskAudio, ASourceIsNeverSeenAheadOfTheDeviceWhileItRenders) {
+    SlowSource source;
+    SdlHost host;
+    AudioDevice* device = host.Audio();
+    ASSERT_NE(device, nullptr);
+    device->AddSource(&source);
+    // The device's count less the source's, read in that order: the frames rendered before
+    // the source came, whenever no mix is under way (most of the time).
+    std::map<std::int64_t, int> seen;
+    int duringMix = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (duringMix < 20 && std::chrono::steady_clock::now() < deadline) {
+        const bool rendering = source.rendering;
+        const std::uint64_t counted = source.counted;
+        const std::uint64_t rendered = device->FramesRendered();
+        duringMix += rendering ? 1 : 0;
+        ++seen[static_cast<std::int64_t>(rendered) - static_cast<std::int64_t>(counted)];
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    device->RemoveSource(&source);
+    ASSERT_GT(duringMix, 0) << "no reading fell inside a mix";
+    const auto usual = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                       })->first;
+    EXPECT_GE(seen.begin()->first, usual)
+        << "read during a mix, the source was " << usual - seen.begin()->first
+        << " frames ahead of the device";
 }
 
 struct NoDevice {

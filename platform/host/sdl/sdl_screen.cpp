@@ -126,9 +126,11 @@ void Screen::Create() {
         SDL_ShowWindow(window_);
     }
     windowExclusive_ = exclusive_;
+    shareable_ = true;
 }
 
 void Screen::Destroy() {
+    shared_.reset();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);  // its surface goes with it
         window_ = nullptr;
@@ -136,9 +138,27 @@ void Screen::Destroy() {
     pixels_ = nullptr;
 }
 
+SDL_Surface* Screen::MakePixels() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    if (shared_ != nullptr && (shared_->Surface()->w != width || shared_->Surface()->h != height)) {
+        shared_.reset();
+    }
+    if (shared_ == nullptr && shareable_) {
+        shared_ = SharedPixels::Make(window_, width, height);
+        // Not asked again for this window: what failed once fails again.
+        shareable_ = shared_ != nullptr;
+    }
+    if (shared_ != nullptr) {
+        shared_->Writable();
+        return shared_->Surface();
+    }
+    return fault::Take("SDL_GetWindowSurface") ? nullptr : SDL_GetWindowSurface(window_);
+}
+
 SDL_Surface* Screen::Pixels() {
-    SDL_Surface* pixels =
-        fault::Take("SDL_GetWindowSurface") ? nullptr : SDL_GetWindowSurface(window_);
+    SDL_Surface* pixels = MakePixels();
     if (pixels == nullptr) {
         EndForDisplayFailure("cannot make the window's pixels", SDL_GetError());
     }
@@ -184,11 +204,24 @@ void Screen::Present(const std::uint32_t* xrgb, int width, int height, int pitch
         SDL_UnlockSurface(pixels);
     }
     if (newBars) {
-        SDL_UpdateWindowSurface(window_);
+        Show(nullptr);
     } else if (drawn) {
         const SDL_Rect rect{place.x, place.y, place.width, place.height};
-        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        Show(&rect);
     }
+}
+
+void Screen::Show(const SDL_Rect* rect) {
+    if (shared_ == nullptr) {
+        if (rect == nullptr) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_UpdateWindowSurfaceRects(window_, rect, 1);
+        }
+        return;
+    }
+    const SDL_Surface* pixels = shared_->Surface();
+    shared_->Show(rect != nullptr ? *rect : SDL_Rect{0, 0, pixels->w, pixels->h});
 }
 
 void Screen::Redraw() {
@@ -196,7 +229,7 @@ void Screen::Redraw() {
         return;
     }
     Pixels();
-    SDL_UpdateWindowSurface(window_);
+    Show(nullptr);
 }
 
 void Screen::ToClient(int wx, int wy, int& cx, int& cy) const {

@@ -6,9 +6,10 @@
 // is made only when it is to be seen, and made again when it changes between the two kinds:
 // without a window manager a window turned full screen afterwards shows a wrong picture.
 //
-// Each presented frame is scaled once, straight into the window's own pixels (SDL's window
-// surface), and only the picture's rectangle goes to the X server; the black bars are
-// painted when the window's pixels are new. Those pixels keep the last picture, so an
+// Each presented frame is scaled once, straight into the window's own pixels, and only the
+// picture's rectangle goes to the X server; the black bars are painted when the window's
+// pixels are new. On X11 those pixels are an image shared with the server
+// (x11_shared_pixels.h), elsewhere SDL's window surface. They keep the last picture, so an
 // uncovered window is drawn again from them. A window or pixels that cannot be made end
 // the program (display_failure.h).
 #pragma once
@@ -16,11 +17,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/common/letterbox.h"
 #include "host/host.h"
 #include "host/sdl/picture_scale.h"
+#include "host/sdl/x11_shared_pixels.h"
 
 namespace platform::host::sdl {
 
@@ -51,8 +54,14 @@ class Screen {
     void Apply();
     void Create();
     void Destroy();
-    // The window's pixels; a new set (first use, new size) is painted black first.
+    // The window's pixels, ready to be written; a new set (first use, new size) is painted
+    // black first.
     SDL_Surface* Pixels();
+    // The shared image (made again at a new size), else SDL's window surface; null when
+    // neither can be had.
+    SDL_Surface* MakePixels();
+    // Puts the pixels in `rect` (null: all of them) on the screen.
+    void Show(const SDL_Rect* rect);
     Viewport PictureRect(const SDL_Surface* pixels) const;
 
     WindowState state_;
@@ -60,8 +69,11 @@ class Screen {
     DisplayMode mode_;
 
     SDL_Window* window_ = nullptr;
-    bool windowExclusive_ = false;   // the kind of window_ now made
-    SDL_Surface* pixels_ = nullptr;  // the window surface last painted black
+    bool windowExclusive_ = false;  // the kind of window_ now made
+    // Pixels shared with the X server, while the window can have them.
+    std::unique_ptr<SharedPixels> shared_;
+    bool shareable_ = true;
+    SDL_Surface* pixels_ = nullptr;  // the window's pixels last painted black
     int pixelsWidth_ = 0;
     int pixelsHeight_ = 0;
     Viewport barsFor_;  // the picture rectangle the black bars were painted around

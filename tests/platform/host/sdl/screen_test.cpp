@@ -18,6 +18,8 @@ struct Desk {
     int width;
     int height;
     const char* name;
+    // The window's pixels from SDL's window surface, as where the X server shares no memory.
+    bool withoutSharedPixels = false;
 };
 
 void PrintTo(const Desk& c, std::ostream* os) {
@@ -61,6 +63,9 @@ std::size_t Wrong(const std::vector<std::uint32_t>& shot, const std::vector<std:
 
 TEST_P(Present, ExclusiveModeLetterboxesThePictureScaledOnce) {
     const std::vector<std::uint32_t> frame = PositionFrame();
+    if (GetParam().withoutSharedPixels) {
+        platform::fault::Plan("XShmAttach", 1);
+    }
     ShowWindow(true, &frame);
     const Desk desk = GetParam();
     ASSERT_EQ(Host().DesktopWidth(), desk.width);
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, Present,
                          ::testing::Values(Desk{1024, 768, "same_aspect"},
                                            Desk{1280, 720, "bars_left_right"},
                                            Desk{800, 800, "bars_top_bottom"},
-                                           Desk{1280, 960, "twice"}),
+                                           Desk{1280, 960, "twice"},
+                                           Desk{1280, 720, "without_shared_pixels", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class Twice : public XDesktop {
@@ -211,11 +217,16 @@ TEST_F(Screen, WindowIsMadeOnlyWhenShownAndGoesWithTheHost) {
 
 // A player that cannot show its window must not play on unseen.
 TEST_F(Screen, AWindowOrPixelsThatCannotBeMadeEndTheProgramWithAMessage) {
-    for (const char* step : {"SDL_CreateWindow", "SDL_GetWindowSurface"}) {
-        SCOPED_TRACE(step);
+    // Pixels shared with the X server that cannot be had leave SDL's window surface.
+    const std::vector<std::vector<const char*>> steps = {{"SDL_CreateWindow"},
+                                                         {"XShmAttach", "SDL_GetWindowSurface"}};
+    for (const auto& failing : steps) {
+        SCOPED_TRACE(failing.back());
         EXPECT_EXIT(
             {
-                platform::fault::Plan(step, 1);
+                for (const char* step : failing) {
+                    platform::fault::Plan(step, 1);
+                }
                 ShowWindow(true);
             },
             ::testing::ExitedWithCode(1), "sdl host: cannot show the picture");

@@ -187,17 +187,23 @@ TEST_F(Screen, LeavingExclusiveModeMakesAnOrdinaryWindowOfTheClientSize) {
     EXPECT_EQ(look.height, 480);
     EXPECT_TRUE(look.viewable);
 
-    // Centred on the 1024 x 768 desktop, the frame shown one to one.
+    // Centred on the 1024 x 768 desktop, the frame shown one to one. The X server draws
+    // asynchronously to this connection; look until it settles.
     Host().Present(frame.data(), 640, 480, 640);
-    const std::vector<std::uint32_t> shot = Screenshot();
-    ASSERT_EQ(shot.size(), 1024u * 768u);
     std::size_t wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            wrong +=
-                shot[static_cast<std::size_t>(y + 144) * 1024 + x + 192] != PositionColour(x, y);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(20));
+        const std::vector<std::uint32_t> shot = Screenshot();
+        ASSERT_EQ(shot.size(), 1024u * 768u);
+        wrong = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                wrong += shot[static_cast<std::size_t>(y + 144) * 1024 + x + 192] !=
+                         PositionColour(x, y);
+            }
         }
-    }
+    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(wrong, 0u);
 }
 

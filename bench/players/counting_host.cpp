@@ -124,9 +124,20 @@ double CountingDevice::HeardSecondsOfLatest(double toneHz) const {
     if (first.empty()) {
         return NAN;
     }
-    const auto taken = static_cast<double>(latest_->Taken());
-    const auto queued = static_cast<double>(inner_.FramesRendered() - inner_.FramesPlayed());
-    return FitStartSeconds(first, rate, toneHz) + (taken - queued) / rate;
+    // The source's count and the device's, read with no callback between them: one that
+    // ended in between would put the listener a whole buffer behind.
+    std::uint64_t taken = 0;
+    std::uint64_t rendered = 0;
+    for (std::uint64_t before = inner_.FramesRendered();; before = rendered) {
+        taken = latest_->Taken();
+        rendered = inner_.FramesRendered();
+        if (rendered == before) {
+            break;
+        }
+    }
+    const std::uint64_t queued = rendered - inner_.FramesPlayed();
+    return FitStartSeconds(first, rate, toneHz) +
+           (static_cast<double>(taken) - static_cast<double>(queued)) / rate;
 }
 
 CountingHost::~CountingHost() {

@@ -71,16 +71,11 @@ TEST_P(Present, ExclusiveModeLetterboxesThePictureScaledOnce) {
     ASSERT_EQ(Host().DesktopWidth(), desk.width);
     ASSERT_EQ(Host().DesktopHeight(), desk.height);
     const std::vector<std::uint32_t> want = Expected(frame, desk);
-    // The X server draws asynchronously to this connection; look until it settles.
-    std::size_t wrong = 0;
+    ASSERT_EQ(Screenshot().size(), want.size());
     std::string first;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
-        const std::vector<std::uint32_t> shot = Screenshot();
-        ASSERT_EQ(shot.size(), want.size());
-        wrong = Wrong(shot, want, desk.width, first);
-    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
+    const std::size_t wrong = WrongUntilSettled([&](const std::vector<std::uint32_t>& shot) {
+        return Wrong(shot, want, desk.width, first);
+    });
     EXPECT_EQ(wrong, 0u) << "first wrong pixel at " << first;
 }
 
@@ -108,13 +103,8 @@ class Twice : public XDesktop {
 
     // Looks until the screen shows `want` or five seconds pass: the pixels still wrong.
     std::size_t WrongWhenSettled(const std::vector<std::uint32_t>& want, std::string& first) {
-        std::size_t wrong = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        do {
-            PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(50));
-            wrong = Wrong(Screenshot(), want, 1280, first);
-        } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
-        return wrong;
+        return WrongUntilSettled(
+            [&](const std::vector<std::uint32_t>& shot) { return Wrong(shot, want, 1280, first); });
     }
 };
 
@@ -187,23 +177,19 @@ TEST_F(Screen, LeavingExclusiveModeMakesAnOrdinaryWindowOfTheClientSize) {
     EXPECT_EQ(look.height, 480);
     EXPECT_TRUE(look.viewable);
 
-    // Centred on the 1024 x 768 desktop, the frame shown one to one. The X server draws
-    // asynchronously to this connection; look until it settles.
+    // Centred on the 1024 x 768 desktop, the frame shown one to one.
     Host().Present(frame.data(), 640, 480, 640);
-    std::size_t wrong = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        PumpUntil([](const auto&) { return false; }, std::chrono::milliseconds(20));
-        const std::vector<std::uint32_t> shot = Screenshot();
-        ASSERT_EQ(shot.size(), 1024u * 768u);
-        wrong = 0;
+    ASSERT_EQ(Screenshot().size(), 1024u * 768u);
+    const std::size_t wrong = WrongUntilSettled([](const std::vector<std::uint32_t>& shot) {
+        std::size_t count = 0;
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {
-                wrong += shot[static_cast<std::size_t>(y + 144) * 1024 + x + 192] !=
+                count += shot[static_cast<std::size_t>(y + 144) * 1024 + x + 192] !=
                          PositionColour(x, y);
             }
         }
-    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
+        return count;
+    });
     EXPECT_EQ(wrong, 0u);
 }
 

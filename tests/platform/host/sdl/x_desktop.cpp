@@ -59,6 +59,17 @@ void XDesktop::ShowWindow(bool exclusive, const std::vector<std::uint32_t>* fram
     }
 }
 
+std::size_t XDesktop::WrongUntilSettled(
+    const std::function<std::size_t(const std::vector<std::uint32_t>&)>& wrongIn) {
+    std::size_t wrong = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        PumpUntil([](const Event&) { return false; }, std::chrono::milliseconds(50));
+        wrong = wrongIn(Screenshot());
+    } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
+    return wrong;
+}
+
 std::vector<Event> XDesktop::PumpUntil(const std::function<bool(const Event&)>& stop,
                                        std::chrono::milliseconds limit) {
     std::vector<Event> seen;

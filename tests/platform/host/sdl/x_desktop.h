@@ -57,6 +57,11 @@ class XDesktop : public ::testing::Test {
     std::vector<platform::host::Event> PumpUntil(
         const std::function<bool(const platform::host::Event&)>& stop,
         std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Looks at the screen (Screenshot), pumping the host's events between looks, until
+    // `wrongIn` counts no wrong pixel in it or five seconds pass: its last count. The X
+    // server draws asynchronously to this connection.
+    std::size_t WrongUntilSettled(
+        const std::function<std::size_t(const std::vector<std::uint32_t>&)>& wrongIn);
     // Runs a shell command on this desktop: its exit status, and its standard output.
     int Run(const std::string& command, std::string* output = nullptr);
 

@@ -29,8 +29,6 @@ constexpr std::int64_t kUpdateBudgetBytes = 256ll << 20;
 // Further apart than this, two frames' times are taken as a broken time stamp.
 constexpr std::int64_t kMaxFrameGapMicros = 10'000'000;
 constexpr std::int64_t kDefaultFrameMicros = 66'667;
-// Packets in a row the video decoder may reject before the picture is given up.
-constexpr int kMaxRejectedInARow = 64;
 // What a failed open costs the caller, so that retrying at once cannot spin.
 constexpr std::uint64_t kFailedOpenPauseMicros = 100'000;
 
@@ -58,7 +56,8 @@ HRESULT MovieReader::Open(const std::string& path, std::optional<host::AudioForm
     try {
         std::unique_ptr<MovieReader> reader(new MovieReader);
         reader->budget_ = DecoderBudget::Make(kDecoderBudgetBytes);
-        if (reader->budget_ && reader->frame_ && reader->packet_ &&
+        reader->packets_ = std::make_shared<PacketQueue>();
+        if (reader->budget_ && reader->packet_ &&
             SUCCEEDED(hr = MovieFile::Open(path, reader->file_)) &&
             SUCCEEDED(hr = reader->OpenVideo())) {
             if (sound) {
@@ -87,20 +86,14 @@ HRESULT MovieReader::OpenVideo() {
         par->height > kMaxFrameSide) {
         return VFW_E_UNSUPPORTED_STREAM;
     }
-    video_.reset(avcodec_alloc_context3(codec));
-    if (!video_ || avcodec_parameters_to_context(video_.get(), par) < 0) {
-        return E_OUTOFMEMORY;
-    }
-    video_->thread_count = 1;
-    video_->max_pixels = static_cast<std::int64_t>(kMaxFrameSide) * kMaxFrameSide;
-    budget_->Attach(video_.get());
-    if (avcodec_open2(video_.get(), codec, nullptr) < 0) {
-        return VFW_E_UNSUPPORTED_STREAM;
+    frameMicros_ = FrameMicrosOf(stream);
+    if (const HRESULT hr =
+            VideoDecoder::Open(stream, codec, budget_, packets_, frameMicros_, video_);
+        FAILED(hr)) {
+        return hr;
     }
     width_ = par->width;
     height_ = par->height;
-    videoTimeBase_ = stream->time_base;
-    frameMicros_ = FrameMicrosOf(stream);
     truncated_ = file_->Truncated();
     return S_OK;
 }
@@ -143,12 +136,10 @@ void MovieReader::BeginUpdate() {
     }
 }
 
-HRESULT MovieReader::Fail(HRESULT hr) {
+void MovieReader::Fail(HRESULT hr) {
     error_ = hr;
-    queued_.clear();
-    queuedBytes_ = 0;
+    packets_->EndWith({.ended = true, .drain = false, .result = hr});
     EndSound();
-    return hr;
 }
 
 void MovieReader::EndSound() {
@@ -160,95 +151,30 @@ void MovieReader::EndSound() {
     }
 }
 
-HRESULT MovieReader::NextFrame(DecodedFrame& out) {
-    if (error_ != S_OK) {
-        return error_;
-    }
+bool MovieReader::PictureBacklogged() const {
+    return packets_->Size() >= kMaxQueuedPackets || packets_->Bytes() >= kMaxQueuedBytes;
+}
+
+void MovieReader::ReadPictureAhead(std::size_t count) {
+    const std::size_t before = packets_->Size();
     try {
-        return DecodeFrame(out);
+        for (int i = 0; i < kMaxPacketsPerFrame; ++i) {
+            if (error_ != S_OK || fileEnded_ || packets_->Size() >= count || PictureBacklogged()) {
+                return;
+            }
+            const int r = ReadPacket();
+            if (r < 0 && r != AVERROR_EOF) {
+                Fail(truncated_ ? kFileCutOff : VFW_E_INVALID_FILE_FORMAT);
+                return;
+            }
+        }
+        // As many packets as that and not one of the picture's among them: a broken file.
+        if (packets_->Size() <= before && !fileEnded_) {
+            Fail(VFW_E_INVALID_FILE_FORMAT);
+        }
     } catch (const std::bad_alloc&) {
-        return Fail(E_OUTOFMEMORY);
+        Fail(E_OUTOFMEMORY);
     }
-}
-
-HRESULT MovieReader::RejectedVideo() {
-    if (budget_->Exceeded()) {
-        NoteRefused("decoding the picture needs more memory than the player allows");
-        return Fail(VFW_E_UNSUPPORTED_STREAM);
-    }
-    return ++videoRejectedInARow_ > kMaxRejectedInARow ? Fail(E_FAIL) : S_OK;
-}
-
-HRESULT MovieReader::DecodeFrame(DecodedFrame& out) {
-    int packetsRead = 0;
-    // Each step receives, sends or reads; four per packet is more than any codec needs.
-    for (int step = 0; step < 4 * kMaxPacketsPerFrame; ++step) {
-        int r = avcodec_receive_frame(video_.get(), frame_.get());
-        if (r == 0) {
-            videoRejectedInARow_ = 0;
-            return Deliver(out);
-        }
-        if (r == AVERROR_EOF) {
-            return truncated_ ? Fail(kFileCutOff) : MS_S_ENDOFSTREAM;
-        }
-        if (r != AVERROR(EAGAIN)) {
-            // A frame that failed to decode is passed over like a rejected packet.
-            if (FAILED(RejectedVideo())) {
-                return error_;
-            }
-            continue;
-        }
-        if (!queued_.empty()) {
-            PacketPtr packet = std::move(queued_.front());
-            queued_.pop_front();
-            queuedBytes_ -= packet->size;
-            // A packet the decoder rejects is passed over: the picture before it stays for
-            // its time, and the next one that decodes is shown at its own.
-            if (avcodec_send_packet(video_.get(), packet.get()) < 0 && FAILED(RejectedVideo())) {
-                return error_;
-            }
-        } else if (fileEnded_) {
-            if (decoderDrained_) {
-                return Fail(E_FAIL);
-            }
-            decoderDrained_ = true;
-            avcodec_send_packet(video_.get(), nullptr);
-        } else if (++packetsRead > kMaxPacketsPerFrame) {
-            return Fail(VFW_E_INVALID_FILE_FORMAT);
-        } else if ((r = ReadPacket()) < 0 && r != AVERROR_EOF) {
-            return Fail(truncated_ ? kFileCutOff : VFW_E_INVALID_FILE_FORMAT);
-        }
-    }
-    return Fail(VFW_E_INVALID_FILE_FORMAT);
-}
-
-HRESULT MovieReader::Deliver(DecodedFrame& out) {
-    const AVFrame* f = frame_.get();
-    if (f->width <= 0 || f->height <= 0 || f->width > kMaxFrameSide || f->height > kMaxFrameSide) {
-        return Fail(VFW_E_UNSUPPORTED_STREAM);
-    }
-    // A time stamp beyond what microseconds can hold counts as none: one frame later.
-    std::int64_t due = SaturatingAdd(lastDue_, delivered_ ? frameMicros_ : 0);
-    if (const auto stamp = CheckedMicros(f->best_effort_timestamp, videoTimeBase_)) {
-        due = SaturatingSub(*stamp, dueShift_);
-    }
-    if (delivered_) {
-        if (due < lastDue_) {
-            due = lastDue_;  // a time stamp that goes back: show it at once
-        } else if (due - lastDue_ > kMaxFrameGapMicros) {
-            // A broken time stamp: carry on one frame later, and keep the frames after it
-            // in step with it. Both are at least lastDue_ (never negative): no overflow.
-            dueShift_ = SaturatingAdd(dueShift_, due - lastDue_ - frameMicros_);
-            due = SaturatingAdd(lastDue_, frameMicros_);
-        }
-    } else {
-        due = std::clamp<std::int64_t>(due, 0, kMaxFrameGapMicros);
-    }
-    delivered_ = true;
-    lastDue_ = due;
-    out.frame = f;
-    out.dueMicros = due;
-    return S_OK;
 }
 
 int MovieReader::ReadPacket() {
@@ -256,6 +182,8 @@ int MovieReader::ReadPacket() {
     const int r = file_->ReadPacket(p);
     if (r == AVERROR_EOF) {
         fileEnded_ = true;
+        packets_->EndWith(
+            {.ended = true, .drain = true, .result = truncated_ ? kFileCutOff : MS_S_ENDOFSTREAM});
         return r;
     }
     if (r < 0) {
@@ -277,8 +205,7 @@ int MovieReader::ReadPacket() {
                 return AVERROR(ENOMEM);
             }
             av_packet_move_ref(copy.get(), p);
-            queuedBytes_ += copy->size;
-            queued_.push_back(std::move(copy));
+            packets_->Push(std::move(copy));
         }
     } else if (p->stream_index == soundIndex_ && sound_) {
         QueueSound(p);
@@ -361,7 +288,7 @@ void MovieReader::ReadSoundAhead(std::int64_t untilMicros) {
         for (int i = 0; i < kMaxPacketsPerFrame; ++i) {
             PumpSound(wanted);
             if (!sound_ || soundtrack_->FramesPushed() >= SoundLimit(wanted) || fileEnded_ ||
-                queued_.size() >= kMaxQueuedPackets || queuedBytes_ >= kMaxQueuedBytes) {
+                PictureBacklogged()) {
                 return;
             }
             const int r = ReadPacket();

@@ -2,8 +2,8 @@
 // One multimedia stream's playback: the movie's reader thread, the soundtrack on the host's
 // audio device from run to stop, the stream clock, and the pacing of frames.
 //
-// The reader thread reads and decodes ahead (stream_reader.h); this side, on the caller's
-// thread, takes the frames when they are due. No call holds the caller for more than about
+// The reader thread reads ahead (stream_reader.h); this side, on the caller's thread,
+// decodes the frames and takes them when they are due. No call holds the caller for more than about
 // one update's time (kUpdateMicros): a frame that is not ready or not due by then is left
 // for the next update, which is told apart by NextFrame's S_FALSE. Waits for a due time are
 // on the stream clock, driven by the host's; waits for the reader are real ones, and before
@@ -57,14 +57,14 @@ class Playback {
     void BeginUpdate();
     // S_OK and the next frame to show; S_FALSE when none is to be shown in this update's
     // time; MS_S_ENDOFSTREAM once the last frame has had its time; or the failure.
-    // Let the frame go once it is no longer needed: the reader may be waiting for it.
+    // Let the frame go once it is no longer needed: the next one may wait for it.
     HRESULT NextFrame(TakenFrame& out);
     // Returns when the stream clock reaches `dueMicros`, or at the update's end.
     void WaitUntil(std::int64_t dueMicros);
     // Call before NextFrame with the time no frame to come can be due before (the end of
-    // the one shown last). While the next frame is still being decoded, sleeps towards it:
-    // the reader decodes meanwhile and the caller wakes once, when the frame is due, rather
-    // than also when the decoding is done.
+    // the one shown last). While the next frame's packets are still being read, sleeps
+    // towards it: the reader reads meanwhile, and the caller wakes once, when the frame is
+    // due, rather than also when the packets are there.
     void RestUntil(std::int64_t earliestDueMicros);
 
   private:

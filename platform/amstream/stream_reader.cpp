@@ -17,7 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kQueuedFrames = 3;
+// The picture's packets are read this far ahead of its decoder, and topped up once fewer
+// than half wait: the thread is then woken for them every few frames, not at each one.
+constexpr std::size_t kPicturePacketsAhead = 8;
+constexpr std::size_t kPicturePacketsRefill = kPicturePacketsAhead / 2;
 // The soundtrack is read this far beyond what the caller asks for, so that the caller
 // seldom finds it short, in steps of at most this, so that a request for a frame or a stop
 // is taken up soon.
@@ -43,7 +46,7 @@ constexpr HRESULT kTimedOut = static_cast<HRESULT>(0x8004022E);
 
 std::atomic<int> g_alive{0};
 
-enum class Step { kNone, kOpen, kFrame, kSound };
+enum class Step { kNone, kOpen, kPicture, kSound };
 
 }  // namespace
 
@@ -64,12 +67,19 @@ struct StreamReader::State {
     HRESULT openResult = S_OK;
     std::unique_ptr<MovieReader> reader;
     MovieFacts facts;
-    std::deque<QueuedFrame> queue;  // its end, once there, stays last
+    // The picture's decoder until the caller takes it, and the packets read for it.
+    std::unique_ptr<VideoDecoder> video;
+    std::shared_ptr<PacketQueue> packets;
+    bool soundStalled = false;
+
+    // Set by the caller, which decodes the frames.
+    std::deque<QueuedFrame> queue;  // at most the front; the end, once there, stays
     // The caller holds the picture the decoder keeps to draw the next one over.
     bool keptHeld = false;
-    bool ended = false;
-    bool failed = false;  // nothing more can be read
-    bool soundStalled = false;
+    bool ended = false;  // the frames have ended
+
+    // Set by either.
+    bool failed = false;  // nothing more is to be read
     bool busy = false;
     Clock::time_point busySince;
 
@@ -101,6 +111,17 @@ struct StreamReader::State {
     // next one by itself, so only then is it worth waking.
     bool IdleWithWork() const { return !busy && Next() != Step::kNone; }
 
+    // A step failed: the picture ends with `hr` after the packets read before.
+    void StopReading(HRESULT hr) {
+        failed = true;
+        packets->EndWith({.ended = true, .drain = false, .result = hr});
+    }
+    // Whether the caller can decode a frame now, without waiting for the thread.
+    bool CanDecode() const {
+        return opened && SUCCEEDED(openResult) && !ended && queue.empty() && !keptHeld;
+    }
+    bool PictureReadable() const { return !ended && !failed && !packets->Ended().ended; }
+
     Step Next() const {
         if (!opened) {
             return Step::kOpen;
@@ -108,18 +129,17 @@ struct StreamReader::State {
         if (FAILED(openResult) || failed) {
             return Step::kNone;
         }
-        const bool overHeldPicture = keptHeld || (!queue.empty() && queue.back().keptByDecoder);
-        const bool frameRoom = !ended && queue.size() < kQueuedFrames && !overHeldPicture;
-        // The front frame first, then the sound asked for, then the rest of the queue and
-        // the sound beyond.
-        if (frameRoom && queue.empty()) {
-            return Step::kFrame;
+        // The picture's packets when the decoder has none, then the sound asked for, then
+        // the rest of the packets and the sound beyond.
+        const std::size_t waiting = PictureReadable() ? packets->Size() : kPicturePacketsAhead;
+        if (waiting == 0) {
+            return Step::kPicture;
         }
         if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted)) {
             return Step::kSound;
         }
-        if (frameRoom) {
-            return Step::kFrame;
+        if (waiting < kPicturePacketsRefill) {
+            return Step::kPicture;
         }
         if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + kSoundRefillMicros)) {
             return Step::kSound;
@@ -148,14 +168,14 @@ LeftBehindList& LeftBehindReaders() {
     return *list;
 }
 
-QueuedFrame DecodeNext(MovieReader& reader) {
+// A frame, S_FALSE (no frame) while the decoder waits for packets, or the end.
+QueuedFrame DecodeNext(VideoDecoder& decoder) {
     QueuedFrame q;
     q.result = com::Guarded([&] {
-        reader.BeginUpdate();
         DecodedFrame decoded;
-        const HRESULT hr = reader.NextFrame(decoded);
+        const HRESULT hr = decoder.NextFrame(decoded);
         if (hr != S_OK) {
-            q.dueMicros = reader.EndMicros();
+            q.dueMicros = decoder.EndMicros();
             return hr;
         }
         const AVBufferRef* picture = decoded.frame->buf[0];
@@ -280,20 +300,24 @@ void StreamReader::Main(std::shared_ptr<State> state) {
                 s.openResult = hr;
                 if (SUCCEEDED(hr)) {
                     s.facts = FactsOf(*reader);
+                    s.video = reader->TakeVideo();
+                    s.packets = reader->Packets();
                     s.reader = std::move(reader);
                 }
                 s.opened = true;
                 break;
             }
-            case Step::kFrame: {
-                QueuedFrame q = DecodeNext(*s.reader);
+            case Step::kPicture: {
+                const HRESULT hr = com::Guarded([&] {
+                    s.reader->BeginUpdate();
+                    s.reader->ReadPictureAhead(kPicturePacketsAhead);
+                    return S_OK;
+                });
                 lock.lock();
-                if (!q.frame) {
-                    s.ended = true;
-                    s.failed = q.result != MS_S_ENDOFSTREAM;
-                }
-                s.queue.push_back(std::move(q));
                 s.soundStalled = false;
+                if (FAILED(hr)) {
+                    s.StopReading(hr);
+                }
                 break;
             }
             case Step::kSound: {
@@ -307,11 +331,7 @@ void StreamReader::Main(std::shared_ptr<State> state) {
                 lock.lock();
                 s.soundStalled = s.SoundPushed() == before;
                 if (FAILED(hr)) {
-                    s.failed = true;
-                    if (!s.ended) {
-                        s.ended = true;
-                        s.queue.push_back({nullptr, 0, hr});
-                    }
+                    s.StopReading(hr);
                 }
                 break;
             }
@@ -335,7 +355,7 @@ bool StreamReader::WaitFor(std::uint64_t deadline, Ready ready) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
     for (;;) {
-        if (ready()) {
+        if (ready(lock)) {
             return true;
         }
         // A reader with nothing to do will not bring it; a stuck one not in time.
@@ -346,7 +366,7 @@ bool StreamReader::WaitFor(std::uint64_t deadline, Ready ready) {
         const std::uint64_t now = host.NowMicros();
         lock.lock();
         if (now >= deadline) {
-            return ready();
+            return ready(lock);
         }
         const std::uint64_t slice = std::min(deadline - now, kWaitSliceMicros);
         s.changed.wait_for(lock, std::chrono::microseconds(slice));
@@ -354,7 +374,7 @@ bool StreamReader::WaitFor(std::uint64_t deadline, Ready ready) {
 }
 
 HRESULT StreamReader::WaitOpened(std::uint64_t deadline) {
-    if (!WaitFor(deadline, [&] { return state_->opened; })) {
+    if (!WaitFor(deadline, [&](std::unique_lock<std::mutex>&) { return state_->opened; })) {
         return kTimedOut;
     }
     std::lock_guard lock(state_->mutex);
@@ -363,13 +383,48 @@ HRESULT StreamReader::WaitOpened(std::uint64_t deadline) {
 }
 
 const QueuedFrame* StreamReader::WaitFront(std::uint64_t deadline) {
-    if (!WaitFor(deadline, [&] { return !state_->queue.empty(); })) {
+    if (!WaitFor(deadline, [&](std::unique_lock<std::mutex>& lock) {
+            return !state_->queue.empty() || DecodeHere(lock);
+        })) {
         return nullptr;
     }
-    // Only this side takes from the queue, and the thread only adds at its back, so the
-    // front stays where it is.
+    // Only this side adds to the queue or takes from it, so the front stays where it is.
     std::lock_guard lock(state_->mutex);
     return &state_->queue.front();
+}
+
+bool StreamReader::DecodeHere(std::unique_lock<std::mutex>& lock) {
+    State& s = *state_;
+    // The decoder is this side's alone: the state is unlocked while it decodes.
+    while (s.CanDecode()) {
+        if (!video_) {
+            video_ = std::move(s.video);
+        }
+        lock.unlock();
+        QueuedFrame q = DecodeNext(*video_);
+        lock.lock();
+        if (q.result == S_FALSE) {
+            // Its packets are not read yet: the thread is asked for them, unless some came
+            // while this one decoded.
+            if (s.packets->Size() > 0 || s.packets->Ended().ended) {
+                continue;
+            }
+            if (s.IdleWithWork()) {
+                s.changed.notify_all();
+            }
+            return false;
+        }
+        if (!q.frame) {
+            s.ended = true;
+            s.failed = q.result != MS_S_ENDOFSTREAM;
+        }
+        s.queue.push_back(std::move(q));
+        if (s.IdleWithWork()) {
+            s.changed.notify_all();
+        }
+        return true;
+    }
+    return false;
 }
 
 TakenFrame StreamReader::TakeFront() {
@@ -435,7 +490,7 @@ bool StreamReader::ReadSoundTo(std::int64_t untilMicros, std::uint64_t deadline)
     if (wake) {
         state_->changed.notify_all();
     }
-    return WaitFor(deadline, [&] { return state_->SoundThere(); });
+    return WaitFor(deadline, [&](std::unique_lock<std::mutex>&) { return state_->SoundThere(); });
 }
 
 }  // namespace platform::amstream

@@ -1,7 +1,8 @@
 // Inside the streaming service, not part of the platform's outward face.
-// The movie reader on a thread of its own. The thread opens the movie, decodes frames into
-// a small queue and reads the soundtrack ahead as far as the caller asks; the caller takes
-// what is ready and waits for the rest only as long as it can spare.
+// The movie reader on a thread of its own. The thread opens the movie, reads the picture's
+// packets a few frames ahead and the soundtrack as far as the caller asks. The caller
+// decodes each frame itself when it asks for it (see amstream/video_decoder.h), so no file
+// read ever holds it up, and waits for what is not read yet only as long as it can spare.
 //
 // Waits end when what was asked for is there, when the host's clock reaches the caller's
 // deadline, or when the reader has spent too long on one step in real time (a file system
@@ -16,12 +17,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "amstream/av_handles.h"
 #include "amstream/soundtrack_source.h"
+#include "amstream/video_decoder.h"
 #include "host/host.h"
 #include "win32/types.h"
 
@@ -54,8 +57,8 @@ class TakenFrame;
 class StreamReader {
   public:
     // Starts a thread that opens `path` (with `sound`, its soundtrack in that format) and
-    // reads the first frame and the sound up to `soundFirstMicros` before the rest. Fails
-    // with VFW_E_TIMEOUT while too many readers left behind are stuck in a step.
+    // reads the first frame's packets and the sound up to `soundFirstMicros` before the
+    // rest. Fails with VFW_E_TIMEOUT while too many readers left behind are stuck in a step.
     static HRESULT Start(const std::string& path, std::optional<host::AudioFormat> sound,
                          std::int64_t soundFirstMicros, std::unique_ptr<StreamReader>& out);
     ~StreamReader();
@@ -68,9 +71,10 @@ class StreamReader {
     // Valid after a successful open.
     const MovieFacts& Facts() const { return facts_; }
 
-    // The queue's front, null when it is not there in time. The end stays at the front.
+    // The front frame, decoded here when its packets are read; null when it is not there in
+    // time, or while the picture the decoder keeps is held. The end stays at the front.
     const QueuedFrame* WaitFront(std::uint64_t deadline);
-    // Takes the front frame out of the queue, which makes room for the next.
+    // Takes the front frame, which makes room for the next.
     TakenFrame TakeFront();
 
     // Asks for the soundtrack to reach `untilMicros` of stream time, and waits until it
@@ -89,16 +93,22 @@ class StreamReader {
     static int StuckReaders();
     explicit StreamReader(std::shared_ptr<State> state);
     static void Main(std::shared_ptr<State> state);
+    // Waits until `ready(lock)` (called with the state locked) is true.
     template <typename Ready>
     bool WaitFor(std::uint64_t deadline, Ready ready);
+    // Decodes the front frame from the packets read so far, when the queue has room for
+    // it; false when there is none to decode yet.
+    bool DecodeHere(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<State> state_;
     std::thread thread_;
     MovieFacts facts_;
+    // The picture's decoder, taken from the state at the first frame.
+    std::unique_ptr<VideoDecoder> video_;
 };
 
-// A frame taken from the reader's queue. The reader does not decode over a picture its
-// decoder keeps while that picture is held, so let it go once it is no longer needed.
+// A frame taken from the reader. No frame is decoded over a picture its decoder keeps
+// while that picture is held, so let it go once it is no longer needed.
 class TakenFrame {
   public:
     TakenFrame() = default;
@@ -114,7 +124,7 @@ class TakenFrame {
     friend class StreamReader;
     FramePtr frame_;
     std::int64_t dueMicros_ = 0;
-    // Set while the reader holds off decoding until this picture is let go.
+    // Set while decoding is held off until this picture is let go.
     std::weak_ptr<StreamReader::State> waiting_;
 };
 

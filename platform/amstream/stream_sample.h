@@ -46,9 +46,8 @@ class StreamSample final : public IDirectDrawStreamSample, public com::RefCounte
     AVPixelFormat format_;
     bool fillsSurface_ = false;
     FrameScaler scaler_;
-    // The frame drawn last, let go at the next update: a decoder that keeps its picture
-    // then decodes over it while the update sleeps towards the next frame's time, not
-    // while the caller shows the frame.
+    // The frame drawn last, let go at the next update, which then decodes the next one
+    // (over it, for a decoder that keeps its picture).
     TakenFrame drawn_;
     std::int64_t startMicros_ = 0;
     std::int64_t endMicros_ = 0;

@@ -69,8 +69,8 @@ TEST_F(ReaderTest, FramesComeInOrderWithTheirTimesThenTheEndStaysAtTheFront) {
 }
 
 // Cinepak keeps its picture and draws only what changes over it: while the caller holds
-// that picture the reader decodes nothing, and once it is let go the decoder draws the next
-// frame into the same memory instead of copying it first.
+// that picture nothing is decoded, and once it is let go the decoder draws the next frame
+// into the same memory instead of copying it first.
 TEST_F(ReaderTest, APictureTheDecoderKeepsIsNotDecodedOverWhileHeld) {
     const movie::MovieOptions options = Small("cinepak", "10", 4);
     std::unique_ptr<StreamReader> reader;

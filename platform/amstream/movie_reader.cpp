@@ -56,7 +56,7 @@ HRESULT MovieReader::Open(const std::string& path, std::optional<host::AudioForm
     try {
         std::unique_ptr<MovieReader> reader(new MovieReader);
         reader->budget_ = DecoderBudget::Make(kDecoderBudgetBytes);
-        reader->packets_ = std::make_shared<PacketQueue>();
+        reader->packets_ = std::make_shared<PacketQueue>(kMaxQueuedPackets, kMaxQueuedBytes);
         if (reader->budget_ && reader->packet_ &&
             SUCCEEDED(hr = MovieFile::Open(path, reader->file_)) &&
             SUCCEEDED(hr = reader->OpenVideo())) {
@@ -151,15 +151,11 @@ void MovieReader::EndSound() {
     }
 }
 
-bool MovieReader::PictureBacklogged() const {
-    return packets_->Size() >= kMaxQueuedPackets || packets_->Bytes() >= kMaxQueuedBytes;
-}
-
 void MovieReader::ReadPictureAhead(std::size_t count) {
     const std::size_t before = packets_->Size();
     try {
         for (int i = 0; i < kMaxPacketsPerFrame; ++i) {
-            if (error_ != S_OK || fileEnded_ || packets_->Size() >= count || PictureBacklogged()) {
+            if (error_ != S_OK || fileEnded_ || packets_->Size() >= count || packets_->Full()) {
                 return;
             }
             const int r = ReadPacket();
@@ -288,7 +284,7 @@ void MovieReader::ReadSoundAhead(std::int64_t untilMicros) {
         for (int i = 0; i < kMaxPacketsPerFrame; ++i) {
             PumpSound(wanted);
             if (!sound_ || soundtrack_->FramesPushed() >= SoundLimit(wanted) || fileEnded_ ||
-                PictureBacklogged()) {
+                packets_->Full()) {
                 return;
             }
             const int r = ReadPacket();

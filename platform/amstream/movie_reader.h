@@ -77,8 +77,6 @@ class MovieReader {
     // `wantedFrames` cut to what this update and the lead over the listener allow.
     std::uint64_t SoundLimit(std::uint64_t wantedFrames) const;
     void EndSound();
-    // Too many of the picture's packets wait already.
-    bool PictureBacklogged() const;
     // A read failed: the picture ends after the packets read before, the sound now.
     void Fail(HRESULT hr);
 

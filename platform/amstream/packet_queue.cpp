@@ -34,9 +34,9 @@ std::size_t PacketQueue::Size() const {
     return packets_.size();
 }
 
-std::int64_t PacketQueue::Bytes() const {
+bool PacketQueue::Full() const {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return packets_.size() >= maxPackets_ || bytes_ >= maxBytes_;
 }
 
 PacketQueue::End PacketQueue::Ended() const {

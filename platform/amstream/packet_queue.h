@@ -15,6 +15,10 @@ namespace platform::amstream {
 
 class PacketQueue {
   public:
+    // Full at `maxPackets` packets or `maxBytes` bytes.
+    PacketQueue(std::size_t maxPackets, std::int64_t maxBytes)
+        : maxPackets_(maxPackets), maxBytes_(maxBytes) {}
+
     struct End {
         bool ended = false;  // no packet will come after those queued
         // The decoder is to give out what it still holds before `result` (the file ended);
@@ -30,10 +34,13 @@ class PacketQueue {
     void EndWith(End end);
 
     std::size_t Size() const;
-    std::int64_t Bytes() const;
+    // No more is to be read until the decoder has taken some.
+    bool Full() const;
     End Ended() const;
 
   private:
+    const std::size_t maxPackets_;
+    const std::int64_t maxBytes_;
     mutable std::mutex mutex_;
     std::deque<PacketPtr> packets_;
     std::int64_t bytes_ = 0;

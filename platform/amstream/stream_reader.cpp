@@ -17,18 +17,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The picture's packets are read this far ahead of its decoder, and topped up once fewer
-// than half wait: the thread is then woken for them every few frames, not at each one.
+// Each wake-up of the thread costs more than most of the reading it does, so it reads
+// ahead in batches: woken once the picture's packets or the sound run short, it tops up
+// both before it waits again.
+// The picture's packets are read this far ahead of its decoder, and the thread is woken
+// for them once fewer than half wait.
 constexpr std::size_t kPicturePacketsAhead = 8;
 constexpr std::size_t kPicturePacketsRefill = kPicturePacketsAhead / 2;
 // The soundtrack is read this far beyond what the caller asks for, so that the caller
 // seldom finds it short, in steps of at most this, so that a request for a frame or a stop
 // is taken up soon.
-constexpr std::int64_t kSoundSlackMicros = 250'000;
-constexpr std::int64_t kSoundStepMicros = 100'000;
-// The slack is topped up once it is a step short, not at every request that moves what is
-// asked for on a little: a reader that has nothing else to do is then woken a few times a
-// second for the sound, not at every frame as well.
+constexpr std::int64_t kSoundSlackMicros = 500'000;
+constexpr std::int64_t kSoundStepMicros = 250'000;
+// The thread is woken for the slack once it is a step short, not at every request that
+// moves what is asked for on a little.
 constexpr std::int64_t kSoundRefillMicros = kSoundSlackMicros - kSoundStepMicros;
 // Far beyond any movie; keeps the sums below clear of overflow.
 constexpr std::int64_t kMaxSoundMicros = std::int64_t{1} << 50;
@@ -109,7 +111,7 @@ struct StreamReader::State {
 
     // Whether the thread waits for work and now has some. Between steps it looks for the
     // next one by itself, so only then is it worth waking.
-    bool IdleWithWork() const { return !busy && Next() != Step::kNone; }
+    bool IdleWithWork() const { return !busy && Next(false) != Step::kNone; }
 
     // A step failed: the picture ends with `hr` after the packets read before.
     void StopReading(HRESULT hr) {
@@ -120,9 +122,13 @@ struct StreamReader::State {
     bool CanDecode() const {
         return opened && SUCCEEDED(openResult) && !ended && queue.empty() && !keptHeld;
     }
-    bool PictureReadable() const { return !ended && !failed && !packets->Ended().ended; }
+    bool PictureReadable() const {
+        return !ended && !failed && !packets->Ended().ended && !packets->Full();
+    }
 
-    Step Next() const {
+    // The step to take; `awake` when the thread has just taken one, so that it tops up
+    // all it reads ahead rather than only what has run short.
+    Step Next(bool awake) const {
         if (!opened) {
             return Step::kOpen;
         }
@@ -138,10 +144,11 @@ struct StreamReader::State {
         if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted)) {
             return Step::kSound;
         }
-        if (waiting < kPicturePacketsRefill) {
+        if (waiting < (awake ? kPicturePacketsAhead : kPicturePacketsRefill)) {
             return Step::kPicture;
         }
-        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + kSoundRefillMicros)) {
+        const std::int64_t slack = awake ? kSoundSlackMicros : kSoundRefillMicros;
+        if (SoundCanGrow() && SoundPushed() < SoundFramesAt(soundWanted + slack)) {
             return Step::kSound;
         }
         return Step::kNone;
@@ -281,12 +288,15 @@ int StreamReader::Alive() {
 void StreamReader::Main(std::shared_ptr<State> state) {
     State& s = *state;
     std::unique_lock lock(s.mutex);
+    bool awake = false;
     while (!s.quit) {
-        const Step step = s.Next();
+        const Step step = s.Next(awake);
         if (step == Step::kNone) {
+            awake = false;
             s.changed.wait(lock);
             continue;
         }
+        awake = true;
         s.busy = true;
         s.busySince = Clock::now();
         const std::int64_t soundTarget = step == Step::kSound ? s.SoundStepTarget() : 0;
@@ -359,7 +369,7 @@ bool StreamReader::WaitFor(std::uint64_t deadline, Ready ready) {
             return true;
         }
         // A reader with nothing to do will not bring it; a stuck one not in time.
-        if (s.Stuck() || (!s.busy && s.Next() == Step::kNone)) {
+        if (s.Stuck() || (!s.busy && s.Next(false) == Step::kNone)) {
             return false;
         }
         lock.unlock();

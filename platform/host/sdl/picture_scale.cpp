@@ -382,8 +382,8 @@ void PictureScaler::Plan(int srcWidth, int srcHeight, int dstWidth, int dstHeigh
             }
         }
     }
-    for (auto& row : filtered_) {
-        row.resize(groups * 16);
+    for (Filtered& f : filtered_) {
+        f.pixels.resize(groups * 16);
     }
     const auto same = [](const Block& a, const Block& b) {
         return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
@@ -451,19 +451,27 @@ bool PictureScaler::Scale(const std::uint8_t* src, int srcStride, int srcWidth, 
     if (!Available(path)) {
         path = Best();
     }
-    filteredRow_[0] = -1;
-    filteredRow_[1] = -1;
+    for (Filtered& f : filtered_) {
+        f.first = f.last = -1;
+    }
+    const auto row = [&](int r) { return src + static_cast<std::ptrdiff_t>(r) * srcStride; };
+    const std::size_t rowBytes = static_cast<std::size_t>(srcWidth) * 4;
     // The filtered row of source row r, made in the buffer that does not hold `keep`.
+    // Rows are asked for in order, so a row the same as the one before joins its run.
     auto filtered = [&](int r, int keep) -> const std::uint8_t* {
-        for (int k = 0; k < 2; ++k) {
-            if (filteredRow_[k] == r) {
-                return filtered_[k].data();
+        for (Filtered& f : filtered_) {
+            if (f.Holds(r)) {
+                return f.pixels.data();
+            }
+            if (f.last == r - 1 && f.last >= 0 && std::memcmp(row(r), row(r - 1), rowBytes) == 0) {
+                f.last = r;
+                return f.pixels.data();
             }
         }
-        const int k = filteredRow_[0] == keep ? 1 : 0;
-        FilterRow(src + static_cast<std::ptrdiff_t>(r) * srcStride, filtered_[k].data(), path);
-        filteredRow_[k] = r;
-        return filtered_[k].data();
+        Filtered& f = filtered_[filtered_[0].Holds(keep) ? 1 : 0];
+        FilterRow(row(r), f.pixels.data(), path);
+        f.first = f.last = r;
+        return f.pixels.data();
     };
     const std::size_t bytes = static_cast<std::size_t>(dstWidth) * 4;
     for (int y = 0; y < dstHeight; ++y) {

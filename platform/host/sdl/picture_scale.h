@@ -60,9 +60,15 @@ class PictureScaler {
     static constexpr std::size_t kRepeatFrom = 4;
     std::size_t repeatTo_ = kRepeatFrom;
     std::vector<Tap> rows_;
-    // Two source rows filtered horizontally, and which source rows they hold.
-    std::vector<std::uint8_t> filtered_[2];
-    int filteredRow_[2] = {-1, -1};
+    // Two source rows filtered horizontally, and which source rows they hold: a run of rows
+    // that are all the same (a picture the caller enlarged by whole rows) is filtered once.
+    struct Filtered {
+        std::vector<std::uint8_t> pixels;
+        int first = -1;
+        int last = -1;
+        bool Holds(int row) const { return first <= row && row <= last; }
+    };
+    Filtered filtered_[2];
 };
 
 }  // namespace platform::host::sdl

@@ -138,6 +138,47 @@ TEST(PictureScale, EveryPathMatchesTheBilinearFilterAndThePortablePathExactly) {
     }
 }
 
+// A picture the caller enlarged by whole rows (a movie blitted at twice its height) has runs
+// of equal rows, which are filtered once: the picture must come out as any other. Runs of
+// two and of three, a row like the one two before it but not the one before, and a last
+// row like the first.
+TEST(PictureScale, RowsThatRepeatComeOutAsAnyOther) {
+    const Sizes s{640, 480, 1024, 768};
+    const int stride = s.srcWidth * 4;
+    std::vector<std::uint8_t> src = Noise(s, stride, 11);
+    const auto copyRow = [&](int from, int to) {
+        std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(from) * stride, stride,
+                    src.begin() + static_cast<std::ptrdiff_t>(to) * stride);
+    };
+    for (int y = 1; y < 300; y += 2) {
+        copyRow(y - 1, y);
+    }
+    for (int y = 300; y + 2 < 420; y += 3) {
+        copyRow(y, y + 1);
+        copyRow(y, y + 2);
+    }
+    for (int y = 422; y < 470; y += 2) {
+        copyRow(y - 2, y);
+    }
+    copyRow(0, s.srcHeight - 1);
+    const std::vector<std::uint8_t> want = Reference(src, stride, s);
+    for (Path path : kPaths) {
+        if (!PictureScaler::Available(path)) {
+            continue;
+        }
+        SCOPED_TRACE(Name(path));
+        PictureScaler scaler;
+        std::vector<std::uint8_t> got(want.size());
+        ASSERT_TRUE(scaler.Scale(src.data(), stride, s.srcWidth, s.srcHeight, got.data(),
+                                 s.dstWidth * 4, s.dstWidth, s.dstHeight, path));
+        int worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            worst = std::max(worst, std::abs(got[i] - want[i]));
+        }
+        EXPECT_LE(worst, 2);
+    }
+}
+
 TEST(PictureScale, EdgesAndFlatAreasKeepTheirPixels) {
     std::vector<std::uint8_t> src(640u * 480u * 4u);
     for (std::size_t i = 0; i < src.size(); i += 4) {

@@ -152,7 +152,7 @@ void MovieReader::EndSound() {
 }
 
 void MovieReader::ReadPictureAhead(std::size_t count) {
-    const std::size_t before = packets_->Size();
+    const std::uint64_t before = picturePackets_;
     try {
         for (int i = 0; i < kMaxPacketsPerFrame; ++i) {
             if (error_ != S_OK || fileEnded_ || packets_->Size() >= count || packets_->Full()) {
@@ -165,7 +165,7 @@ void MovieReader::ReadPictureAhead(std::size_t count) {
             }
         }
         // As many packets as that and not one of the picture's among them: a broken file.
-        if (packets_->Size() <= before && !fileEnded_) {
+        if (picturePackets_ == before && !fileEnded_) {
             Fail(VFW_E_INVALID_FILE_FORMAT);
         }
     } catch (const std::bad_alloc&) {
@@ -202,6 +202,7 @@ int MovieReader::ReadPacket() {
             }
             av_packet_move_ref(copy.get(), p);
             packets_->Push(std::move(copy));
+            ++picturePackets_;
         }
     } else if (p->stream_index == soundIndex_ && sound_) {
         QueueSound(p);

@@ -84,6 +84,7 @@ class MovieReader {
     std::shared_ptr<DecoderBudget> budget_;
     std::unique_ptr<MovieFile> file_;
     std::shared_ptr<PacketQueue> packets_;
+    std::uint64_t picturePackets_ = 0;  // queued in all
     std::unique_ptr<VideoDecoder> video_;
     PacketPtr packet_{av_packet_alloc()};
     int videoIndex_ = -1;

@@ -9,9 +9,10 @@
 namespace platform::amstream {
 namespace {
 
-// Steps of receiving and sending while looking for one frame: four per packet for as many
-// packets as the reading side reads while looking for one, more than any codec needs.
-constexpr int kMaxStepsPerFrame = 4 * 4096;
+// Packets sent without a frame coming out: a stream that never gives one is broken.
+constexpr int kMaxPacketsPerFrame = 4096;
+// Steps of receiving and sending in one call: four per packet, more than any codec needs.
+constexpr int kMaxStepsPerFrame = 4 * kMaxPacketsPerFrame;
 // Further apart than this, two frames' times are taken as a broken time stamp.
 constexpr std::int64_t kMaxFrameGapMicros = 10'000'000;
 // Packets in a row the decoder may reject before the picture is given up.
@@ -72,6 +73,7 @@ HRESULT VideoDecoder::DecodeFrame(DecodedFrame& out) {
         const int r = avcodec_receive_frame(codec_.get(), frame_.get());
         if (r == 0) {
             rejectedInARow_ = 0;
+            sentSinceFrame_ = 0;
             return Deliver(out);
         }
         if (r == AVERROR_EOF) {
@@ -85,6 +87,9 @@ HRESULT VideoDecoder::DecodeFrame(DecodedFrame& out) {
             continue;
         }
         if (PacketPtr packet = packets_->Pop()) {
+            if (++sentSinceFrame_ > kMaxPacketsPerFrame) {
+                return Fail(VFW_E_INVALID_FILE_FORMAT);
+            }
             // A packet the decoder rejects is passed over: the picture before it stays for
             // its time, and the next one that decodes is shown at its own.
             if (avcodec_send_packet(codec_.get(), packet.get()) < 0 && FAILED(Rejected())) {

@@ -58,6 +58,7 @@ class VideoDecoder {
     AVRational timeBase_{1, 1};
     std::int64_t frameMicros_ = 0;
     int rejectedInARow_ = 0;
+    int sentSinceFrame_ = 0;
     bool drained_ = false;  // the decoder was told the packets ended
     HRESULT error_ = S_OK;
     bool delivered_ = false;

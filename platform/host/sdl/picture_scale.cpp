@@ -478,7 +478,9 @@ bool PictureScaler::Scale(const std::uint8_t* src, int srcStride, int srcWidth, 
         const Tap& t = rows_[static_cast<std::size_t>(y)];
         const std::uint8_t* a = filtered(t.index, t.frac != 0 ? t.index + 1 : -1);
         const std::uint8_t* b = t.frac != 0 ? filtered(t.index + 1, t.index) : a;
-        BlendRows(a, b, t.frac, dst + static_cast<std::ptrdiff_t>(y) * dstStride, bytes, path);
+        // Two equal rows blend to either: copied, not weighed.
+        BlendRows(a, b, a == b ? 0 : t.frac, dst + static_cast<std::ptrdiff_t>(y) * dstStride,
+                  bytes, path);
     }
 #if KEL_PICTURE_SCALE_X86
     // The stores that bypassed the cache are seen by others once fenced.

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "amstream/amstream.h"
-#include "amstream/refusal_note.h"
 
 namespace platform::amstream {
 namespace {
@@ -26,8 +25,6 @@ constexpr std::int64_t kMaxSoundLeadSeconds = 20;
 constexpr std::int64_t kDecoderBudgetBytes = 96ll << 20;
 // Room for a few of the largest packets and the sound read ahead with them.
 constexpr std::int64_t kUpdateBudgetBytes = 256ll << 20;
-// Further apart than this, two frames' times are taken as a broken time stamp.
-constexpr std::int64_t kMaxFrameGapMicros = 10'000'000;
 constexpr std::int64_t kDefaultFrameMicros = 66'667;
 // What a failed open costs the caller, so that retrying at once cannot spin.
 constexpr std::uint64_t kFailedOpenPauseMicros = 100'000;
@@ -138,7 +135,7 @@ void MovieReader::BeginUpdate() {
 
 void MovieReader::Fail(HRESULT hr) {
     error_ = hr;
-    packets_->EndWith({.ended = true, .drain = false, .result = hr});
+    packets_->EndWith(false, hr);
     EndSound();
 }
 
@@ -178,8 +175,7 @@ int MovieReader::ReadPacket() {
     const int r = file_->ReadPacket(p);
     if (r == AVERROR_EOF) {
         fileEnded_ = true;
-        packets_->EndWith(
-            {.ended = true, .drain = true, .result = truncated_ ? kFileCutOff : MS_S_ENDOFSTREAM});
+        packets_->EndWith(true, truncated_ ? kFileCutOff : MS_S_ENDOFSTREAM);
         return r;
     }
     if (r < 0) {

@@ -21,11 +21,10 @@ PacketPtr PacketQueue::Pop() {
     return packet;
 }
 
-void PacketQueue::EndWith(End end) {
+void PacketQueue::EndWith(bool drain, HRESULT result) {
     std::lock_guard lock(mutex_);
     if (!end_.ended) {
-        end_ = end;
-        end_.ended = true;
+        end_ = {.ended = true, .drain = drain, .result = result};
     }
 }
 

@@ -30,8 +30,9 @@ class PacketQueue {
     void Push(PacketPtr packet);
     // The oldest packet, null when none waits.
     PacketPtr Pop();
-    // The first end set is kept; packets already queued stay before it.
-    void EndWith(End end);
+    // No packet comes after those queued: the end `result`, with `drain` as in End. The
+    // first end set is kept.
+    void EndWith(bool drain, HRESULT result);
 
     std::size_t Size() const;
     // No more is to be read until the decoder has taken some.

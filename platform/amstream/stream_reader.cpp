@@ -73,6 +73,8 @@ struct StreamReader::State {
     std::unique_ptr<VideoDecoder> video;
     std::shared_ptr<PacketQueue> packets;
     bool soundStalled = false;
+    bool busy = false;  // in a step
+    Clock::time_point busySince;
 
     // Set by the caller, which decodes the frames.
     std::deque<QueuedFrame> queue;  // at most the front; the end, once there, stays
@@ -82,8 +84,6 @@ struct StreamReader::State {
 
     // Set by either.
     bool failed = false;  // nothing more is to be read
-    bool busy = false;
-    Clock::time_point busySince;
 
     std::uint64_t SoundFramesAt(std::int64_t micros) const {
         return static_cast<std::uint64_t>(av_rescale(micros, facts.soundRate, 1'000'000));
@@ -116,7 +116,7 @@ struct StreamReader::State {
     // A step failed: the picture ends with `hr` after the packets read before.
     void StopReading(HRESULT hr) {
         failed = true;
-        packets->EndWith({.ended = true, .drain = false, .result = hr});
+        packets->EndWith(false, hr);
     }
     // Whether the caller can decode a frame now, without waiting for the thread.
     bool CanDecode() const {

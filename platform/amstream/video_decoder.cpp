@@ -13,8 +13,6 @@ namespace {
 constexpr int kMaxPacketsPerFrame = 4096;
 // Steps of receiving and sending in one call: four per packet, more than any codec needs.
 constexpr int kMaxStepsPerFrame = 4 * kMaxPacketsPerFrame;
-// Further apart than this, two frames' times are taken as a broken time stamp.
-constexpr std::int64_t kMaxFrameGapMicros = 10'000'000;
 // Packets in a row the decoder may reject before the picture is given up.
 constexpr int kMaxRejectedInARow = 64;
 

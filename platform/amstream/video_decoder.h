@@ -21,6 +21,8 @@ namespace platform::amstream {
 
 // Frames larger than this on either side are refused.
 constexpr int kMaxFrameSide = 4096;
+// Further apart than this, two frames' times are taken as a broken time stamp.
+constexpr std::int64_t kMaxFrameGapMicros = 10'000'000;
 
 struct DecodedFrame {
     const AVFrame* frame = nullptr;  // valid until the next NextFrame
